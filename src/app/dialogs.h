@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quorvik {
+
+// Every modal interaction of the window passes through here, so that tests
+// can answer dialogs without a screen.
+class Dialogs {
+public:
+    enum class Box { Information, Warning, Critical };
+
+    virtual ~Dialogs() = default;
+
+    // A notification that returns at once; kind is "info", "warning" or "error".
+    virtual void notify(QWidget* parent, const QString& title, const QString& message,
+                        const QString& kind = "info") = 0;
+    // A yes/no question; true only for "Yes".
+    virtual bool ask(QWidget* parent, const QString& title, const QString& message) = 0;
+    // The platform's standard message box; returns when it is dismissed.
+    virtual void message_box(QWidget* parent, Box box, const QString& title,
+                             const QString& text) = 0;
+    virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir,
+                              const QString& filter) = 0;
+    virtual QString save_file(QWidget* parent, const QString& caption, const QString& path,
+                              const QString& filter) = 0;
+};
+
+// The real dialogs on screen.
+class WidgetDialogs : public Dialogs {
+public:
+    void notify(QWidget* parent, const QString& title, const QString& message,
+                const QString& kind) override;
+    bool ask(QWidget* parent, const QString& title, const QString& message) override;
+    void message_box(QWidget* parent, Box box, const QString& title, const QString& text) override;
+    QString open_file(QWidget* parent, const QString& caption, const QString& dir,
+                      const QString& filter) override;
+    QString save_file(QWidget* parent, const QString& caption, const QString& path,
+                      const QString& filter) override;
+};
+
+}  // namespace quorvik

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "app/bound_value.h"
+#include "app/dialogs.h"
+#include "app/main_window.h"
+#include "appearance/skill_level.h"
+#include "core/models.h"
+#include "core/storage.h"
+
+class QTabWidget;
+class QWidget;
+
+namespace quorvik {
+
+// What the entry point and the tests choose about a start.
+struct AppOptions {
+    QString base_dir;      // "data" lives below it
+    QString resource_dir;  // holds logo.png and icon.ico
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<KeyStore> key_store;
+    std::function<QDateTime()> clock;
+    bool allow_splash = true;
+};
+
+// Owns the main window, every tab and all in-memory state.
+class MainApplication : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MAX_WEBSITE_PROFILES = 20;
+    static constexpr int STARTUP_SPLASH_MIN_MS = 3200;
+
+    explicit MainApplication(AppOptions options);
+    ~MainApplication() override;
+
+    // Enters the event loop; returns when the main window is gone.
+    int run();
+
+    // Writes the whole state; a failure is reported to the user. Returns success.
+    bool _save_config();
+    Json _profile_snapshot() const;
+    Json _seo_snapshot() const;
+    Json _outreach_snapshot() const;
+    Json _profile_creation_snapshot() const;
+    int _sync_profile_submission_urls();
+    void _on_tab_changed();
+    // The close button: saves everything, then ends the program. When a save
+    // fails the window stays open and the user is told why.
+    void on_close();
+
+    // --- state (owned here, shared by the tabs) ---
+    MainWindow* root = nullptr;
+    QElapsedTimer start_time;
+    bool splash_active = false;
+    bool processing = false;
+    bool profile_processing = false;
+    Json app_config;
+    BoundText* browser_choice = nullptr;
+    BoundBool* wait_for_signup_ready = nullptr;
+    Json last_seo_package;  // null when absent
+    Json last_profile_content_pack = Json::object();
+    int profile_content_generation_count = 0;
+    QSet<QString> generated_profile_signatures;
+    SkillLevel skill_level = SkillLevel::BEGINNER;
+    QMap<QString, BoundText*> profile_vars;  // PROFILE_DEFAULTS order via profile_keys()
+    BoundText* active_template = nullptr;
+    QMap<QString, BoundText*> page_vars;
+    QMap<QString, BoundText*> outreach_vars;
+    std::vector<std::shared_ptr<BacklinkSite>> sites;
+    int selected_site_index = 0;
+    int current_progress_index = 0;
+    std::vector<std::shared_ptr<ProfilePlatform>> profiles;
+    Json website_profiles = Json::array();
+    int selected_platform_index = 0;
+    int current_profile_progress_index = 0;
+    QTabWidget* tabview = nullptr;
+    bool is_first_run = false;
+
+    // Guards worker writes to records against reads and serialisation here.
+    std::mutex records_mutex;
+
+    Storage& storage() { return *m_storage; }
+    Dialogs& dialogs() { return *m_dialogs; }
+    QDateTime now() const { return m_clock(); }
+    // The brand keys in their fixed order.
+    static const std::vector<QString>& profile_keys();
+
+private:
+    void _build_tabs();
+    void _finish_startup(bool first_run);
+    void _show_tk_splash();
+    void _show_startup_notices();
+    void _load_variables();
+    // The brand as stored: the snapshot over the loaded keys it lacks.
+    Json _stored_profile();
+
+    std::shared_ptr<Dialogs> m_dialogs;
+    std::function<QDateTime()> m_clock;
+    std::unique_ptr<Storage> m_storage;
+    AppOptions m_options;
+    QStringList m_startup_notices;
+    // Stored SEO texts until the SEO tab builds the boxes that edit them.
+    QString m_seo_excerpt;
+    QString m_seo_faq_text;
+    bool m_show_window_on_run = true;
+};
+
+}  // namespace quorvik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <functional>
+
+namespace quorvik {
+
+// The main window; its close button is routed to the application, which
+// decides whether the window may go.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using CloseHandler = std::function<void()>;
+    explicit MainWindow(QWidget* parent = nullptr) : QMainWindow(parent) {}
+
+    void set_close_handler(CloseHandler handler) { m_on_close = std::move(handler); }
+    // Lets the next close through, after the handler has saved.
+    void allow_close() { m_closing = true; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (m_closing || !m_on_close) {
+            event->accept();
+            return;
+        }
+        event->ignore();
+        m_on_close();
+    }
+
+private:
+    CloseHandler m_on_close;
+    bool m_closing = false;
+};
+
+}  // namespace quorvik

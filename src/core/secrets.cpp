@@ -1,0 +1,186 @@
+#include "core/secrets.h"
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include "core/file_io.h"
+
+namespace quorvik {
+
+namespace {
+
+constexpr const char* KEYCHAIN_SERVICE = "Quorvik Link Builder";
+constexpr const char* KEYCHAIN_ENTRY = "state-file-key";
+constexpr int KEY_BYTES = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr int NONCE_BYTES = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+
+bool sodium_ready() {
+    static const bool ok = sodium_init() >= 0;
+    return ok;
+}
+
+QByteArray fresh_key() {
+    QByteArray key(KEY_BYTES, '\0');
+    randombytes_buf(key.data(), KEY_BYTES);
+    return key;
+}
+
+// Runs a keychain job to completion, giving up after a few seconds so that a
+// secret store that never answers cannot freeze start-up.
+bool run_job(QKeychain::Job* job) {
+    job->setAutoDelete(false);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished) loop.exec();
+    if (!finished) {
+        // It deletes itself whenever it ends; nobody here listens any more.
+        QObject::disconnect(job, &QKeychain::Job::finished, nullptr, nullptr);
+        job->setAutoDelete(true);
+        return false;
+    }
+    const bool ok = job->error() == QKeychain::NoError;
+    delete job;
+    return ok;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ key files
+
+FileKeyStore::FileKeyStore(QString path) : m_path(std::move(path)) {}
+
+std::optional<QByteArray> FileKeyStore::key() {
+    m_error.clear();
+    if (!sodium_ready()) {
+        m_error = "The encryption library could not start.";
+        return std::nullopt;
+    }
+    if (QFileInfo::exists(m_path)) {
+        try {
+            const QByteArray key = QByteArray::fromBase64(read_file(m_path).trimmed());
+            if (key.size() == KEY_BYTES) return key;
+            m_error = "The key file " + m_path + " is not a valid key.";
+        } catch (const StorageError& e) {
+            m_error = QString::fromStdString(e.what());
+        }
+        return std::nullopt;
+    }
+    const QByteArray key = fresh_key();
+    try {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        write_file_atomic(m_path, key.toBase64());
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } catch (const StorageError& e) {
+        m_error = QString::fromStdString(e.what());
+        return std::nullopt;
+    }
+    return key;
+}
+
+QString default_key_file_path() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/state-file.key";
+}
+
+// ------------------------------------------------------------- secret service
+
+SystemKeyStore::SystemKeyStore(QString fallback_key_file)
+    : m_fallback(std::move(fallback_key_file)) {}
+
+std::optional<QByteArray> SystemKeyStore::key() {
+    if (m_key) return m_key;
+    if (!sodium_ready()) {
+        m_error = "The encryption library could not start.";
+        return std::nullopt;
+    }
+    auto* read = new QKeychain::ReadPasswordJob(KEYCHAIN_SERVICE);
+    read->setKey(KEYCHAIN_ENTRY);
+    QByteArray stored;
+    QObject::connect(read, &QKeychain::Job::finished, read,
+                     [&stored, read] { stored = read->binaryData(); });
+    if (run_job(read)) {
+        const QByteArray key = QByteArray::fromBase64(stored);
+        if (key.size() == KEY_BYTES) return m_key = key;
+    }
+    // A key file from an earlier start without a secret store stays in use.
+    FileKeyStore file(m_fallback);
+    if (!QFileInfo::exists(m_fallback)) {
+        const QByteArray key = fresh_key();
+        auto* write = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
+        write->setKey(KEYCHAIN_ENTRY);
+        write->setBinaryData(key.toBase64());
+        if (run_job(write)) return m_key = key;
+    }
+    m_key = file.key();
+    m_error = file.last_error();
+    return m_key;
+}
+
+// ------------------------------------------------------------------ protector
+
+PasswordProtector::PasswordProtector(std::shared_ptr<KeyStore> store) : m_store(std::move(store)) {}
+
+bool PasswordProtector::is_protected(const std::string& stored) {
+    return stored.rfind(PROTECTED_PREFIX, 0) == 0;
+}
+
+std::optional<QByteArray> PasswordProtector::key() {
+    if (!m_key && m_store) m_key = m_store->key();
+    return m_key;
+}
+
+std::string PasswordProtector::protect(const std::string& plain) {
+    if (plain.empty()) return plain;
+    const auto k = key();
+    if (!k || !sodium_ready()) {
+        const QString why = m_store ? m_store->last_error() : QString();
+        throw StorageError("Passwords cannot be stored safely: no key for protecting them. " +
+                           why.toStdString());
+    }
+    QByteArray out(NONCE_BYTES + int(plain.size()) + crypto_aead_xchacha20poly1305_ietf_ABYTES,
+                   '\0');
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(nonce, NONCE_BYTES);
+    unsigned long long cipher_len = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        nonce + NONCE_BYTES, &cipher_len, reinterpret_cast<const unsigned char*>(plain.data()),
+        plain.size(), nullptr, 0, nullptr, nonce,
+        reinterpret_cast<const unsigned char*>(k->constData()));
+    out.resize(NONCE_BYTES + int(cipher_len));
+    return PROTECTED_PREFIX + out.toBase64().toStdString();
+}
+
+std::string PasswordProtector::reveal(const std::string& stored) {
+    if (!is_protected(stored)) return stored;
+    const auto k = key();
+    if (!k || !sodium_ready()) return {};
+    const QByteArray raw = QByteArray::fromBase64(
+        QByteArray::fromStdString(stored.substr(std::char_traits<char>::length(PROTECTED_PREFIX))));
+    const int abytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+    if (raw.size() < NONCE_BYTES + abytes) return {};
+    const auto* nonce = reinterpret_cast<const unsigned char*>(raw.constData());
+    std::string plain(raw.size() - NONCE_BYTES - abytes, '\0');
+    unsigned long long plain_len = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(plain.data()), &plain_len, nullptr,
+            nonce + NONCE_BYTES, raw.size() - NONCE_BYTES, nullptr, 0, nonce,
+            reinterpret_cast<const unsigned char*>(k->constData())) != 0) {
+        return {};
+    }
+    plain.resize(plain_len);
+    return plain;
+}
+
+}  // namespace quorvik

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvik {
+
+// Source of the 32-byte key that protects stored passwords.
+class KeyStore {
+public:
+    virtual ~KeyStore() = default;
+    // The key, created on first use; nullopt when no key can be had.
+    virtual std::optional<QByteArray> key() = 0;
+    // Why the last key() failed, for the user.
+    virtual QString last_error() const { return {}; }
+};
+
+// A key file of mode 0600, created on first use.
+class FileKeyStore : public KeyStore {
+public:
+    explicit FileKeyStore(QString path);
+    std::optional<QByteArray> key() override;
+    QString last_error() const override { return m_error; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    QString m_error;
+};
+
+// The user's secret store (Secret Service on Linux); where none answers, a
+// key file in the user's configuration folder, never in the data folder.
+class SystemKeyStore : public KeyStore {
+public:
+    explicit SystemKeyStore(QString fallback_key_file);
+    std::optional<QByteArray> key() override;
+    QString last_error() const override { return m_error; }
+
+private:
+    QString m_fallback;
+    QString m_error;
+    std::optional<QByteArray> m_key;
+};
+
+// The default key file location: the user's configuration folder.
+QString default_key_file_path();
+
+inline constexpr const char* PROTECTED_PREFIX = "enc:v1:";
+
+// Turns passwords into "enc:v1:" + base64(nonce | ciphertext) and back.
+class PasswordProtector {
+public:
+    explicit PasswordProtector(std::shared_ptr<KeyStore> store);
+
+    static bool is_protected(const std::string& stored);
+    // Empty stays empty. Throws StorageError when no key can be had, so a
+    // password is never written in the clear.
+    std::string protect(const std::string& plain);
+    // Plain text passes unchanged; a value that cannot be decrypted is empty.
+    std::string reveal(const std::string& stored);
+
+private:
+    std::optional<QByteArray> key();
+    std::shared_ptr<KeyStore> m_store;
+    std::optional<QByteArray> m_key;
+};
+
+}  // namespace quorvik

@@ -1,0 +1,408 @@
+#include "core/storage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+namespace quorvik {
+
+namespace {
+
+Json make_seo_defaults() {
+    Json d = Json::object();
+    d["page_type"] = "Blog Post";
+    d["primary_keyword"] = "your main keyword";
+    d["secondary_keywords"] = "related keyword, brand visibility, customer trust";
+    d["page_url"] = "";
+    d["publish_date"] = "";
+    d["excerpt"] = "";
+    d["faq_text"] = "";
+    return d;
+}
+
+Json make_outreach_defaults() {
+    Json d = Json::object();
+    for (const char* key : {"outreach_type", "selected_site_name", "recipient_name",
+                            "recipient_role", "target_page_url", "broken_link_url", "angle",
+                            "call_to_action"}) {
+        d[key] = "";
+    }
+    d["outreach_type"] = "Guest Post";
+    return d;
+}
+
+const char* const POSITION_KEYS[] = {"selected_site_index", "current_progress_index",
+                                     "selected_platform_index", "current_profile_progress_index"};
+
+bool is_position_key(const std::string& key) {
+    for (const char* k : POSITION_KEYS) {
+        if (key == k) return true;
+    }
+    return false;
+}
+
+void note(QStringList* repairs, const QString& text) {
+    if (repairs) repairs->append(text);
+}
+
+const char* kind_name(const Json& v) {
+    if (v.is_object()) return "a map";
+    if (v.is_array()) return "a list";
+    if (v.is_string()) return "text";
+    if (v.is_null()) return "null";
+    if (v.is_boolean()) return "a boolean";
+    return "a number";
+}
+
+// The raw section when it is a map; a missing section counts as empty.
+Json map_section(const Json& raw, const char* key, QStringList* repairs) {
+    auto it = raw.find(key);
+    if (it == raw.end() || it->is_null()) return Json::object();
+    if (it->is_object()) return *it;
+    note(repairs, QString("The section \"%1\" was %2, not a map; its defaults were used.")
+                      .arg(key, kind_name(*it)));
+    return Json::object();
+}
+
+Json list_section(const Json& raw, const char* key, QStringList* repairs) {
+    auto it = raw.find(key);
+    if (it == raw.end() || it->is_null()) return Json::array();
+    if (it->is_array()) return *it;
+    note(repairs, QString("The section \"%1\" was %2, not a list; it was emptied.")
+                      .arg(key, kind_name(*it)));
+    return Json::array();
+}
+
+void overlay_text(Json& target, const Json& source) {
+    for (auto it = source.begin(); it != source.end(); ++it) target[it.key()] = json_to_text(it.value());
+}
+
+void overlay_progress(Json& target, const Json& source) {
+    for (auto it = source.begin(); it != source.end(); ++it) {
+        target[it.key()] = is_position_key(it.key()) ? Json(position_value(it.value())) : it.value();
+    }
+}
+
+Json text_map(const Json& source) {
+    Json out = Json::object();
+    overlay_text(out, source);
+    return out;
+}
+
+template <typename Record>
+Json normalize_records(const Json& list, const char* section, QStringList* repairs) {
+    Json out = Json::array();
+    int dropped = 0;
+    for (const auto& entry : list) {
+        if (!entry.is_object()) {
+            ++dropped;
+            continue;
+        }
+        out.push_back(Record::from_dict(entry).to_dict());
+    }
+    if (dropped) {
+        note(repairs, QString("%1 entries of \"%2\" were not maps and were dropped.")
+                          .arg(dropped)
+                          .arg(section));
+    }
+    return out;
+}
+
+Json normalize_website_profiles(const Json& list, QStringList* repairs) {
+    Json out = Json::array();
+    int dropped = 0;
+    for (const auto& entry : list) {
+        if (entry.is_object()) {
+            out.push_back(text_map(entry));
+        } else {
+            ++dropped;
+        }
+    }
+    if (dropped) {
+        note(repairs, QString("%1 entries of \"website_profiles\" were not maps and were dropped.")
+                          .arg(dropped));
+    }
+    return out;
+}
+
+}  // namespace
+
+const Json DEFAULT_SEO_STATE = make_seo_defaults();
+const Json DEFAULT_PROGRESS_STATE = {{"selected_site_index", 0}, {"current_progress_index", 0}};
+const Json DEFAULT_OUTREACH_STATE = make_outreach_defaults();
+const Json DEFAULT_PROFILES_STATE = {{"selected_platform_index", 0},
+                                     {"current_profile_progress_index", 0}};
+
+StoragePaths StoragePaths::under(const QString& base_dir) {
+    StoragePaths p;
+    p.BASE_DIR = base_dir;
+    p.DATA_DIR = base_dir + "/data";
+    p.CONFIG_FILE = p.DATA_DIR + "/config.json";
+    p.PROFILE_FILE = p.DATA_DIR + "/profile.json";
+    p.SITES_FILE = p.DATA_DIR + "/sites.json";
+    p.EXPORTS_DIR = p.DATA_DIR + "/exports";
+    p.SEO_EXPORTS_DIR = p.EXPORTS_DIR + "/seo";
+    p.SITE_EXPORTS_DIR = p.EXPORTS_DIR + "/sites";
+    p.PROFILE_EXPORTS_DIR = p.EXPORTS_DIR + "/profiles";
+    p.TEMPLATES_DIR = p.DATA_DIR + "/templates";
+    return p;
+}
+
+int position_value(const Json& value) {
+    if (value.is_number_integer() || value.is_number_unsigned()) {
+        const auto v = value.get<std::int64_t>();
+        return int(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    }
+    if (value.is_number_float()) {
+        const double v = value.get<double>();
+        if (!std::isfinite(v)) return 0;
+        return int(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        const int v = qs(value.get<std::string>()).trimmed().toInt(&ok);
+        return ok ? v : 0;
+    }
+    return 0;
+}
+
+Json default_config() {
+    Json c = Json::object();
+    c["profile"] = PROFILE_DEFAULTS;
+    c["website_profiles"] = Json::array();
+    c["sites"] = Json::array();
+    c["seo"] = DEFAULT_SEO_STATE;
+    c["progress"] = DEFAULT_PROGRESS_STATE;
+    c["outreach"] = DEFAULT_OUTREACH_STATE;
+    c["profiles"] = Json::array();
+    c["profiles_progress"] = DEFAULT_PROFILES_STATE;
+    return c;
+}
+
+Json _normalize_config(const Json& raw, QStringList* repairs) {
+    Json state = default_config();
+    if (!raw.is_object()) {
+        if (!raw.is_null()) note(repairs, QString("The state was %1, not a map.").arg(kind_name(raw)));
+        return state;
+    }
+    if (raw.empty()) return state;
+
+    overlay_text(state["profile"], map_section(raw, "profile", repairs));
+    overlay_text(state["seo"], map_section(raw, "seo", repairs));
+    overlay_text(state["outreach"], map_section(raw, "outreach", repairs));
+    overlay_progress(state["progress"], map_section(raw, "progress", repairs));
+    overlay_progress(state["profiles_progress"], map_section(raw, "profiles_progress", repairs));
+    state["sites"] =
+        normalize_records<BacklinkSite>(list_section(raw, "sites", repairs), "sites", repairs);
+    state["profiles"] = normalize_records<ProfilePlatform>(list_section(raw, "profiles", repairs),
+                                                           "profiles", repairs);
+    state["website_profiles"] =
+        normalize_website_profiles(list_section(raw, "website_profiles", repairs), repairs);
+    if (auto it = raw.find("app_settings"); it != raw.end()) {
+        if (it->is_object()) {
+            state["app_settings"] = text_map(*it);
+        } else if (!it->is_null()) {
+            note(repairs, QString("The section \"app_settings\" was %1, not a map; it was removed.")
+                              .arg(kind_name(*it)));
+        }
+    }
+    return state;
+}
+
+Json build_app_config(const Json& profile, const Json& sites, const Json& seo,
+                      const Json& progress, const Json& outreach, const Json& profiles,
+                      const Json& profiles_progress, const Json& website_profiles,
+                      const Json& app_settings) {
+    Json state = default_config();
+    auto overlay = [](Json& target, const Json& source) {
+        if (!source.is_object()) return;
+        for (auto it = source.begin(); it != source.end(); ++it) target[it.key()] = it.value();
+    };
+    overlay(state["profile"], profile);
+    if (sites.is_array()) state["sites"] = sites;
+    overlay(state["seo"], seo);
+    overlay(state["progress"], progress);
+    overlay(state["outreach"], outreach);
+    if (profiles.is_array() && !profiles.empty()) state["profiles"] = profiles;
+    if (profiles_progress.is_object() && !profiles_progress.empty()) {
+        overlay(state["profiles_progress"], profiles_progress);
+    }
+    if (website_profiles.is_array() && !website_profiles.empty()) {
+        Json list = Json::array();
+        for (const auto& entry : website_profiles) {
+            if (entry.is_object()) list.push_back(text_map(entry));
+        }
+        state["website_profiles"] = list;
+    }
+    if (app_settings.is_object() && !app_settings.empty()) {
+        state["app_settings"] = text_map(app_settings);
+    }
+    return _normalize_config(state);
+}
+
+// -------------------------------------------------------------------- Storage
+
+Storage::Storage(StoragePaths paths, std::shared_ptr<PasswordProtector> protector, Clock clock)
+    : m_paths(std::move(paths)), m_protector(std::move(protector)), m_clock(std::move(clock)) {}
+
+void Storage::ensure_storage() const {
+    for (const QString& dir : {m_paths.DATA_DIR, m_paths.EXPORTS_DIR, m_paths.SEO_EXPORTS_DIR,
+                               m_paths.SITE_EXPORTS_DIR, m_paths.PROFILE_EXPORTS_DIR,
+                               m_paths.TEMPLATES_DIR}) {
+        if (!QDir().mkpath(dir)) {
+            throw StorageError("Could not create the folder " + dir.toStdString() + ".");
+        }
+    }
+}
+
+QStringList Storage::take_notices() { return std::exchange(m_notices, {}); }
+
+// Reads one JSON document of the wanted kind ("map" or "list"). A file that
+// cannot be read, parsed or is of another kind is set aside, never reused.
+Json Storage::read_json(const QString& path, const char* kind_wanted, QString* damage) {
+    QString why;
+    Json value;
+    try {
+        const QByteArray bytes = read_file(path);
+        value = Json::parse(bytes.constBegin(), bytes.constEnd());
+        const bool want_map = std::string(kind_wanted) == "map";
+        if (want_map ? !value.is_object() : !value.is_array()) {
+            why = QString("it holds %1, not a %2").arg(kind_name(value), kind_wanted);
+        }
+    } catch (const Json::exception& e) {
+        why = QString("it is not valid JSON (%1)").arg(e.what());
+    } catch (const StorageError& e) {
+        why = QString::fromStdString(e.what());
+    }
+    if (why.isEmpty()) return value;
+    const QString moved = set_aside_damaged(path, m_clock());
+    if (damage) *damage = moved;
+    m_notices.append(QString("The file %1 could not be used: %2. It was kept as %3.")
+                         .arg(QFileInfo(path).fileName(), why, moved));
+    return Json();
+}
+
+void Storage::migrate_legacy(Json& state) {
+    if (QFileInfo::exists(m_paths.PROFILE_FILE)) {
+        const Json profile = read_json(m_paths.PROFILE_FILE, "map", nullptr);
+        if (profile.is_object()) overlay_text(state["profile"], profile);
+    }
+    if (QFileInfo::exists(m_paths.SITES_FILE)) {
+        const Json sites = read_json(m_paths.SITES_FILE, "list", nullptr);
+        if (sites.is_array()) state["sites"] = normalize_records<BacklinkSite>(sites, "sites", nullptr);
+    }
+}
+
+Json Storage::load_app_config() {
+    ensure_storage();
+    if (QFileInfo::exists(m_paths.CONFIG_FILE)) {
+        QString damaged;
+        const Json raw = read_json(m_paths.CONFIG_FILE, "map", &damaged);
+        if (damaged.isEmpty()) {
+            QStringList repairs;
+            Json state = _normalize_config(raw, &repairs);
+            if (!repairs.isEmpty()) {
+                // The next save drops what could not be used; keep the original.
+                const QString copy = keep_damaged_copy(m_paths.CONFIG_FILE, m_clock());
+                m_notices.append(QString("Parts of the state file could not be used and were "
+                                         "reset:\n- %1\nThe original file was kept as %2.")
+                                     .arg(repairs.join("\n- "), copy));
+            }
+            return reveal_passwords(std::move(state));
+        }
+    }
+    Json state = default_config();
+    migrate_legacy(state);
+    state = reveal_passwords(std::move(state));
+    save_app_config(state);
+    return state;
+}
+
+QString Storage::save_app_config(const Json& state) {
+    ensure_storage();
+    write_json(m_paths.CONFIG_FILE, protect_passwords(_normalize_config(state)));
+    return m_paths.CONFIG_FILE;
+}
+
+void Storage::write_json(const QString& path, const Json& value) {
+    write_file_atomic(path, QByteArray::fromStdString(dump_file_form(value)));
+}
+
+Json Storage::protect_passwords(Json state) {
+    auto protect = [this](Json& map, const char* key) {
+        auto it = map.find(key);
+        if (it != map.end() && it->is_string()) *it = m_protector->protect(it->get<std::string>());
+    };
+    protect(state["profile"], "password");
+    for (auto& entry : state["website_profiles"]) protect(entry, "password");
+    for (auto& entry : state["profiles"]) protect(entry, "platform_password");
+    return state;
+}
+
+Json Storage::reveal_passwords(Json state) {
+    auto reveal = [this](Json& map, const char* key) {
+        auto it = map.find(key);
+        if (it != map.end() && it->is_string()) *it = m_protector->reveal(it->get<std::string>());
+    };
+    reveal(state["profile"], "password");
+    for (auto& entry : state["website_profiles"]) reveal(entry, "password");
+    for (auto& entry : state["profiles"]) reveal(entry, "platform_password");
+    return state;
+}
+
+Json Storage::load_profile() { return load_app_config()["profile"]; }
+
+void Storage::save_profile(const Json& values) {
+    Json state = load_app_config();
+    state["profile"] = values;
+    save_app_config(state);
+    Json mirror = values;
+    if (auto it = mirror.find("password"); it != mirror.end() && it->is_string()) {
+        *it = m_protector->protect(it->get<std::string>());
+    }
+    write_json(m_paths.PROFILE_FILE, mirror);
+}
+
+std::vector<BacklinkSite> Storage::load_sites() {
+    std::vector<BacklinkSite> out;
+    for (const auto& entry : load_app_config()["sites"]) out.push_back(BacklinkSite::from_dict(entry));
+    return out;
+}
+
+void Storage::save_sites(const Json& sites) {
+    Json state = load_app_config();
+    state["sites"] = sites;
+    save_app_config(state);
+    write_json(m_paths.SITES_FILE, sites.is_array() ? sites : Json::array());
+}
+
+std::vector<ProfilePlatform> Storage::load_profiles() {
+    std::vector<ProfilePlatform> out;
+    for (const auto& entry : load_app_config()["profiles"]) {
+        out.push_back(ProfilePlatform::from_dict(entry));
+    }
+    return out;
+}
+
+void Storage::save_profiles(const Json& profiles) {
+    Json state = load_app_config();
+    state["profiles"] = profiles;
+    save_app_config(state);
+}
+
+}  // namespace quorvik
+
+#include <QTemporaryFile>
+
+namespace quorvik {
+
+QString resolve_base_dir(const QString& program_dir, const QString& per_user_dir) {
+    const QString data = program_dir + "/data";
+    if (QDir().mkpath(data)) {
+        QTemporaryFile probe(data + "/.write-test-XXXXXX");
+        if (probe.open()) return program_dir;
+    }
+    return per_user_dir;
+}
+
+}  // namespace quorvik

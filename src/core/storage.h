@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/file_io.h"
+#include "core/json_text.h"
+#include "core/models.h"
+#include "core/secrets.h"
+
+namespace quorvik {
+
+// Where the state and exports live, all under one base folder.
+struct StoragePaths {
+    QString BASE_DIR;
+    QString DATA_DIR;
+    QString CONFIG_FILE;
+    QString PROFILE_FILE;
+    QString SITES_FILE;
+    QString EXPORTS_DIR;
+    QString SEO_EXPORTS_DIR;
+    QString SITE_EXPORTS_DIR;
+    QString PROFILE_EXPORTS_DIR;
+    QString TEMPLATES_DIR;
+
+    static StoragePaths under(const QString& base_dir);
+};
+
+extern const Json DEFAULT_SEO_STATE;
+extern const Json DEFAULT_PROGRESS_STATE;
+extern const Json DEFAULT_OUTREACH_STATE;
+extern const Json DEFAULT_PROFILES_STATE;
+
+// The eight default sections, fresh copies on every call.
+Json default_config();
+
+// The one normal form of the state. Sections of the wrong kind fall back to
+// their defaults, entries that are not maps are dropped and positions become
+// whole numbers; each such loss is described in `repairs` when given.
+Json _normalize_config(const Json& raw, QStringList* repairs = nullptr);
+
+// Assembles a normalised state from the in-memory parts. `sites` and
+// `profiles` are lists of maps; absent optional parts are null.
+Json build_app_config(const Json& profile, const Json& sites, const Json& seo,
+                      const Json& progress, const Json& outreach, const Json& profiles = Json(),
+                      const Json& profiles_progress = Json(),
+                      const Json& website_profiles = Json(), const Json& app_settings = Json());
+
+template <typename Records>
+Json records_to_json(const Records& records) {
+    Json list = Json::array();
+    for (const auto& r : records) list.push_back(r->to_dict());
+    return list;
+}
+
+// Whole number of a stored position: numbers are truncated, numeric text is
+// parsed, anything else is 0.
+int position_value(const Json& value);
+
+// Reads and writes the state file and the legacy mirrors. Main thread only.
+class Storage {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    Storage(StoragePaths paths, std::shared_ptr<PasswordProtector> protector,
+            Clock clock = &QDateTime::currentDateTime);
+
+    const StoragePaths& paths() const { return m_paths; }
+
+    void ensure_storage() const;
+    Json load_app_config();
+    QString save_app_config(const Json& state);
+
+    Json load_profile();
+    void save_profile(const Json& values);
+    std::vector<BacklinkSite> load_sites();
+    void save_sites(const Json& sites);
+    std::vector<ProfilePlatform> load_profiles();
+    void save_profiles(const Json& profiles);
+
+    // Messages for the user about files that were damaged and set aside.
+    QStringList take_notices();
+
+private:
+    Json read_json(const QString& path, const char* kind_wanted, QString* damage);
+    void migrate_legacy(Json& state);
+    Json protect_passwords(Json state);
+    Json reveal_passwords(Json state);
+    void write_json(const QString& path, const Json& value);
+
+    StoragePaths m_paths;
+    std::shared_ptr<PasswordProtector> m_protector;
+    Clock m_clock;
+    QStringList m_notices;
+};
+
+}  // namespace quorvik
+
+namespace quorvik {
+
+// The base folder whose "data" holds the state: the program's own folder
+// when "data" can be created and written there, else the per-user data
+// location (an installed program under /usr, a read-only medium).
+QString resolve_base_dir(const QString& program_dir, const QString& per_user_dir);
+
+}  // namespace quorvik

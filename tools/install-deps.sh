@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package needed to build, test and run the program.
+# Idempotent and non-interactive; uses sudo when not root.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
+  # libraries
+  qt6-base-dev qt6-base-dev-tools libqt6websockets6-dev libqt6svg6
+  nlohmann-json3-dev libgumbo-dev libzip-dev libsodium-dev
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # runtime for the offscreen and xcb platforms, fonts for a readable window
+  libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core
+  # tests: virtual display, browsers, network namespaces, local servers
+  xvfb xauth x11-utils imagemagick chromium firefox-esr iproute2 util-linux
+  python3 procps
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
