@@ -365,7 +365,8 @@ void Storage::save_profile(const Json& values) {
 
 std::vector<BacklinkSite> Storage::load_sites() {
     std::vector<BacklinkSite> out;
-    for (const auto& entry : load_app_config()["sites"]) out.push_back(BacklinkSite::from_dict(entry));
+    const Json state = load_app_config();
+    for (const auto& entry : state["sites"]) out.push_back(BacklinkSite::from_dict(entry));
     return out;
 }
 
@@ -378,7 +379,8 @@ void Storage::save_sites(const Json& sites) {
 
 std::vector<ProfilePlatform> Storage::load_profiles() {
     std::vector<ProfilePlatform> out;
-    for (const auto& entry : load_app_config()["profiles"]) {
+    const Json state = load_app_config();
+    for (const auto& entry : state["profiles"]) {
         out.push_back(ProfilePlatform::from_dict(entry));
     }
     return out;

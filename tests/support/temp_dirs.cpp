@@ -1,0 +1,46 @@
+#include "support/temp_dirs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorvik::test {
+
+TempBase::TempBase() { QDir().mkpath(base()); }
+
+std::shared_ptr<KeyStore> TempBase::key_store() const {
+    return std::make_shared<FileKeyStore>(key_file());
+}
+
+void TempBase::write(const QString& relative, const QByteArray& bytes) const {
+    const QString path = base() + "/" + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+void TempBase::write_json(const QString& relative, const Json& value) const {
+    write(relative, QByteArray::fromStdString(value.dump(2)));
+}
+
+QByteArray TempBase::read(const QString& relative) const {
+    QFile f(base() + "/" + relative);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+Json TempBase::read_json(const QString& relative) const {
+    const QByteArray bytes = read(relative);
+    return Json::parse(bytes.constBegin(), bytes.constEnd());
+}
+
+bool TempBase::exists(const QString& relative) const {
+    return QFileInfo::exists(base() + "/" + relative);
+}
+
+QString fixture_path(const QString& name) { return QString(QUORVIK_FIXTURES_DIR) + "/" + name; }
+
+}  // namespace quorvik::test
