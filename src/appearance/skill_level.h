@@ -16,9 +16,12 @@ inline SkillLevel skill_level_from_text(const QString& text) {
 
 inline QString skill_level_text(SkillLevel level) {
     switch (level) {
-        case SkillLevel::INTERMEDIATE: return "Intermediate";
-        case SkillLevel::EXPERT: return "Expert";
-        default: return "Beginner";
+        case SkillLevel::INTERMEDIATE:
+            return "Intermediate";
+        case SkillLevel::EXPERT:
+            return "Expert";
+        default:
+            return "Beginner";
     }
 }
 

@@ -20,7 +20,8 @@ Json row(const char* name, const char* signup_url, const char* platform_type, co
 
 const Json TOP_CRYPTO_FINTECH_DIRECTORIES = Json::array({
     row("Product Hunt", "https://www.producthunt.com/", "Directory", "software,startup,launch",
-        "Create or claim a launch profile and emphasize local-first desktop trading bot positioning."),
+        "Create or claim a launch profile and emphasize local-first desktop trading bot "
+        "positioning."),
     row("Crunchbase", "https://www.crunchbase.com/", "Business Listing", "company,fintech,startup",
         "Company profile. Useful for brand entity signals and citations."),
     row("F6S", "https://www.f6s.com/", "Startup Listing", "startup,community,fintech",
@@ -33,9 +34,10 @@ const Json TOP_CRYPTO_FINTECH_DIRECTORIES = Json::array({
         "Good for product overview and branded links."),
     row("StartupBase", "https://startupbase.io/", "Startup Listing", "startup,directory,saas",
         "Use the no-subscription and local-only execution angle."),
-    row("Startup Buffer", "https://startupbuffer.com/", "Startup Listing", "startup,launch,community",
-        "Position as a launchworthy trading desktop app."),
-    row("AlternativeTo", "https://alternativeto.net/", "Directory", "software,directory,alternatives",
+    row("Startup Buffer", "https://startupbuffer.com/", "Startup Listing",
+        "startup,launch,community", "Position as a launchworthy trading desktop app."),
+    row("AlternativeTo", "https://alternativeto.net/", "Directory",
+        "software,directory,alternatives",
         "Frame against cloud bot alternatives and monthly subscription tools."),
     row("G2", "https://www.g2.com/", "Directory", "reviews,software,saas",
         "High authority listing if category fit is available."),
@@ -45,7 +47,8 @@ const Json TOP_CRYPTO_FINTECH_DIRECTORIES = Json::array({
         "Software discovery profile with product details and links."),
     row("FinancesOnline", "https://financesonline.com/", "Directory", "fintech,software,reviews",
         "Stronger fintech relevance than most general software directories."),
-    row("SourceForge", "https://sourceforge.net/software/", "Directory", "software,desktop,download",
+    row("SourceForge", "https://sourceforge.net/software/", "Directory",
+        "software,desktop,download",
         "Desktop software angle fits if you have a downloadable app page."),
     row("Slashdot", "https://slashdot.org/software/", "Directory", "software,tech,directory",
         "Can help with branded software entity signals."),
@@ -57,8 +60,10 @@ const Json TOP_CRYPTO_FINTECH_DIRECTORIES = Json::array({
         "Crypto tools directory. Emphasize supported exchanges and local-only security."),
     row("DeFi Llama Tools", "https://defillama.com/", "Directory", "crypto,tools,defi",
         "Only pursue if there is a relevant tools or ecosystem listing route."),
-    row("GitHub Topics/README Profile", "https://github.com/topics", "Profile", "developer,software,trust",
-        "Not a directory in the classic sense, but useful for branded citations and docs-adjacent visibility."),
+    row("GitHub Topics/README Profile", "https://github.com/topics", "Profile",
+        "developer,software,trust",
+        "Not a directory in the classic sense, but useful for branded citations and docs-adjacent "
+        "visibility."),
 });
 
 }  // namespace quorvik

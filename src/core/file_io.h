@@ -10,7 +10,7 @@ namespace quorvik {
 
 // A failure of the storage layer; what() is a sentence a user can read.
 class StorageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

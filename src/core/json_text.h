@@ -20,7 +20,11 @@ bool json_truth(const Json& value);
 // The file form: two-space indent, insertion order, ASCII only.
 std::string dump_file_form(const Json& value);
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+inline std::string ss(const QString& s) {
+    return s.toStdString();
+}
 
 }  // namespace quorvik

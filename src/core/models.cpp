@@ -7,7 +7,9 @@ namespace quorvik {
 
 namespace {
 
-std::string placeholder(const char* path) { return std::string(PLACEHOLDER_SITE_URL) + path; }
+std::string placeholder(const char* path) {
+    return std::string(PLACEHOLDER_SITE_URL) + path;
+}
 
 Json make_profile_defaults() {
     Json d = Json::object();
@@ -81,7 +83,9 @@ constexpr std::array<std::pair<const char*, const char*>, 14> SITE_ALIASES{{
     {"link2_url", "extra_link_2_url"},
 }};
 
-Json as_map(const Json& data) { return data.is_object() ? data : Json::object(); }
+Json as_map(const Json& data) {
+    return data.is_object() ? data : Json::object();
+}
 
 // A list keeps its items as text; text is read as a comma-separated list;
 // anything else (null included) gives an empty list.
@@ -110,8 +114,8 @@ const std::vector<std::string> PLATFORM_OPTIONS = {
 const std::vector<std::string> STATUS_OPTIONS = {
     "Queued", "In Progress", "Submitted", "Verified", "Needs Follow-Up", "Skipped", "Failed"};
 const std::vector<std::string> PAGE_TYPE_OPTIONS = {
-    "Homepage", "Blog Post", "Product/Landing Page", "Financial Product", "About Us",
-    "Directory Listing"};
+    "Homepage",          "Blog Post", "Product/Landing Page",
+    "Financial Product", "About Us",  "Directory Listing"};
 
 std::string profile_default(const std::string& key) {
     auto it = PROFILE_DEFAULTS.find(key);
@@ -244,7 +248,9 @@ BacklinkSite BacklinkSite::from_dict(const Json& data) {
     return read_fields(map, site_fields());
 }
 
-Json BacklinkSite::to_dict() const { return write_fields(*this, site_fields()); }
+Json BacklinkSite::to_dict() const {
+    return write_fields(*this, site_fields());
+}
 
 std::string BacklinkSite::display_url() const {
     return profile_url.empty() ? signup_url : profile_url;
@@ -279,6 +285,8 @@ ProfilePlatform ProfilePlatform::from_dict(const Json& data) {
     return read_fields(as_map(data), platform_fields());
 }
 
-Json ProfilePlatform::to_dict() const { return write_fields(*this, platform_fields()); }
+Json ProfilePlatform::to_dict() const {
+    return write_fields(*this, platform_fields());
+}
 
 }  // namespace quorvik

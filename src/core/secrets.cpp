@@ -1,5 +1,6 @@
 #include "core/secrets.h"
 
+#include <qt6keychain/keychain.h>
 #include <sodium.h>
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
-#include <qt6keychain/keychain.h>
 
 #include "core/file_io.h"
 

@@ -10,7 +10,7 @@ namespace quorvik {
 
 // Source of the 32-byte key that protects stored passwords.
 class KeyStore {
-public:
+  public:
     virtual ~KeyStore() = default;
     // The key, created on first use; nullopt when no key can be had.
     virtual std::optional<QByteArray> key() = 0;
@@ -20,13 +20,13 @@ public:
 
 // A key file of mode 0600, created on first use.
 class FileKeyStore : public KeyStore {
-public:
+  public:
     explicit FileKeyStore(QString path);
     std::optional<QByteArray> key() override;
     QString last_error() const override { return m_error; }
     const QString& path() const { return m_path; }
 
-private:
+  private:
     QString m_path;
     QString m_error;
 };
@@ -34,12 +34,12 @@ private:
 // The user's secret store (Secret Service on Linux); where none answers, a
 // key file in the user's configuration folder, never in the data folder.
 class SystemKeyStore : public KeyStore {
-public:
+  public:
     explicit SystemKeyStore(QString fallback_key_file);
     std::optional<QByteArray> key() override;
     QString last_error() const override { return m_error; }
 
-private:
+  private:
     QString m_fallback;
     QString m_error;
     std::optional<QByteArray> m_key;
@@ -52,7 +52,7 @@ inline constexpr const char* PROTECTED_PREFIX = "enc:v1:";
 
 // Turns passwords into "enc:v1:" + base64(nonce | ciphertext) and back.
 class PasswordProtector {
-public:
+  public:
     explicit PasswordProtector(std::shared_ptr<KeyStore> store);
 
     static bool is_protected(const std::string& stored);
@@ -62,7 +62,7 @@ public:
     // Plain text passes unchanged; a value that cannot be decrypted is empty.
     std::string reveal(const std::string& stored);
 
-private:
+  private:
     std::optional<QByteArray> key();
     std::shared_ptr<KeyStore> m_store;
     std::optional<QByteArray> m_key;

@@ -22,9 +22,9 @@ Json make_seo_defaults() {
 
 Json make_outreach_defaults() {
     Json d = Json::object();
-    for (const char* key : {"outreach_type", "selected_site_name", "recipient_name",
-                            "recipient_role", "target_page_url", "broken_link_url", "angle",
-                            "call_to_action"}) {
+    for (const char* key :
+         {"outreach_type", "selected_site_name", "recipient_name", "recipient_role",
+          "target_page_url", "broken_link_url", "angle", "call_to_action"}) {
         d[key] = "";
     }
     d["outreach_type"] = "Guest Post";
@@ -68,18 +68,21 @@ Json list_section(const Json& raw, const char* key, QStringList* repairs) {
     auto it = raw.find(key);
     if (it == raw.end() || it->is_null()) return Json::array();
     if (it->is_array()) return *it;
-    note(repairs, QString("The section \"%1\" was %2, not a list; it was emptied.")
-                      .arg(key, kind_name(*it)));
+    note(
+        repairs,
+        QString("The section \"%1\" was %2, not a list; it was emptied.").arg(key, kind_name(*it)));
     return Json::array();
 }
 
 void overlay_text(Json& target, const Json& source) {
-    for (auto it = source.begin(); it != source.end(); ++it) target[it.key()] = json_to_text(it.value());
+    for (auto it = source.begin(); it != source.end(); ++it)
+        target[it.key()] = json_to_text(it.value());
 }
 
 void overlay_progress(Json& target, const Json& source) {
     for (auto it = source.begin(); it != source.end(); ++it) {
-        target[it.key()] = is_position_key(it.key()) ? Json(position_value(it.value())) : it.value();
+        target[it.key()] =
+            is_position_key(it.key()) ? Json(position_value(it.value())) : it.value();
     }
 }
 
@@ -182,7 +185,8 @@ Json default_config() {
 Json _normalize_config(const Json& raw, QStringList* repairs) {
     Json state = default_config();
     if (!raw.is_object()) {
-        if (!raw.is_null()) note(repairs, QString("The state was %1, not a map.").arg(kind_name(raw)));
+        if (!raw.is_null())
+            note(repairs, QString("The state was %1, not a map.").arg(kind_name(raw)));
         return state;
     }
     if (raw.empty()) return state;
@@ -209,10 +213,9 @@ Json _normalize_config(const Json& raw, QStringList* repairs) {
     return state;
 }
 
-Json build_app_config(const Json& profile, const Json& sites, const Json& seo,
-                      const Json& progress, const Json& outreach, const Json& profiles,
-                      const Json& profiles_progress, const Json& website_profiles,
-                      const Json& app_settings) {
+Json build_app_config(const Json& profile, const Json& sites, const Json& seo, const Json& progress,
+                      const Json& outreach, const Json& profiles, const Json& profiles_progress,
+                      const Json& website_profiles, const Json& app_settings) {
     Json state = default_config();
     auto overlay = [](Json& target, const Json& source) {
         if (!source.is_object()) return;
@@ -246,16 +249,18 @@ Storage::Storage(StoragePaths paths, std::shared_ptr<PasswordProtector> protecto
     : m_paths(std::move(paths)), m_protector(std::move(protector)), m_clock(std::move(clock)) {}
 
 void Storage::ensure_storage() const {
-    for (const QString& dir : {m_paths.DATA_DIR, m_paths.EXPORTS_DIR, m_paths.SEO_EXPORTS_DIR,
-                               m_paths.SITE_EXPORTS_DIR, m_paths.PROFILE_EXPORTS_DIR,
-                               m_paths.TEMPLATES_DIR}) {
+    for (const QString& dir :
+         {m_paths.DATA_DIR, m_paths.EXPORTS_DIR, m_paths.SEO_EXPORTS_DIR, m_paths.SITE_EXPORTS_DIR,
+          m_paths.PROFILE_EXPORTS_DIR, m_paths.TEMPLATES_DIR}) {
         if (!QDir().mkpath(dir)) {
             throw StorageError("Could not create the folder " + dir.toStdString() + ".");
         }
     }
 }
 
-QStringList Storage::take_notices() { return std::exchange(m_notices, {}); }
+QStringList Storage::take_notices() {
+    return std::exchange(m_notices, {});
+}
 
 // Reads one JSON document of the wanted kind ("map" or "list"). A file that
 // cannot be read, parsed or is of another kind is set aside, never reused.
@@ -289,7 +294,8 @@ void Storage::migrate_legacy(Json& state) {
     }
     if (QFileInfo::exists(m_paths.SITES_FILE)) {
         const Json sites = read_json(m_paths.SITES_FILE, "list", nullptr);
-        if (sites.is_array()) state["sites"] = normalize_records<BacklinkSite>(sites, "sites", nullptr);
+        if (sites.is_array())
+            state["sites"] = normalize_records<BacklinkSite>(sites, "sites", nullptr);
     }
 }
 
@@ -350,7 +356,9 @@ Json Storage::reveal_passwords(Json state) {
     return state;
 }
 
-Json Storage::load_profile() { return load_app_config()["profile"]; }
+Json Storage::load_profile() {
+    return load_app_config()["profile"];
+}
 
 void Storage::save_profile(const Json& values) {
     Json state = load_app_config();

@@ -45,10 +45,10 @@ Json _normalize_config(const Json& raw, QStringList* repairs = nullptr);
 
 // Assembles a normalised state from the in-memory parts. `sites` and
 // `profiles` are lists of maps; absent optional parts are null.
-Json build_app_config(const Json& profile, const Json& sites, const Json& seo,
-                      const Json& progress, const Json& outreach, const Json& profiles = Json(),
-                      const Json& profiles_progress = Json(),
-                      const Json& website_profiles = Json(), const Json& app_settings = Json());
+Json build_app_config(const Json& profile, const Json& sites, const Json& seo, const Json& progress,
+                      const Json& outreach, const Json& profiles = Json(),
+                      const Json& profiles_progress = Json(), const Json& website_profiles = Json(),
+                      const Json& app_settings = Json());
 
 template <typename Records>
 Json records_to_json(const Records& records) {
@@ -63,7 +63,7 @@ int position_value(const Json& value);
 
 // Reads and writes the state file and the legacy mirrors. Main thread only.
 class Storage {
-public:
+  public:
     using Clock = std::function<QDateTime()>;
 
     Storage(StoragePaths paths, std::shared_ptr<PasswordProtector> protector,
@@ -85,7 +85,7 @@ public:
     // Messages for the user about files that were damaged and set aside.
     QStringList take_notices();
 
-private:
+  private:
     Json read_json(const QString& path, const char* kind_wanted, QString* damage);
     void migrate_legacy(Json& state);
     Json protect_passwords(Json state);

@@ -1,14 +1,17 @@
+#include "core/models.h"
+
 #include <gtest/gtest.h>
 
 #include "core/directories_seed.h"
-#include "core/models.h"
 #include "core/profile_platforms_seed.h"
 
 using namespace quorvik;
 
 namespace {
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 }  // namespace
 
@@ -31,7 +34,8 @@ TEST(BacklinkSiteFromDict, AliasPrecedence) {
         {R"({"primary_anchor": "A", "primary_url": "T"})", "anchor_text", "A"},
         {R"({"primary_url": "T"})", "target_url", "T"},
         {R"({"link1_label": "a", "link1_anchor": "b", "link1_url": "c"})", "extra_link_1_url", "c"},
-        {R"({"link2_label": "a", "link2_anchor": "b", "link2_url": "c"})", "extra_link_2_anchor", "b"},
+        {R"({"link2_label": "a", "link2_anchor": "b", "link2_url": "c"})", "extra_link_2_anchor",
+         "b"},
     };
     for (const auto& c : cases) {
         const Json out = BacklinkSite::from_dict(parse(c.input)).to_dict();
@@ -59,8 +63,8 @@ TEST(BacklinkSiteFromDict, TruthRule) {
         const char* value;
         bool expected;
     };
-    const Case cases[] = {{"false", false}, {"0", false},     {"0.0", false},  {"null", false},
-                          {"\"\"", false},  {"true", true},   {"1", true},     {"-2", true},
+    const Case cases[] = {{"false", false}, {"0", false},        {"0.0", false}, {"null", false},
+                          {"\"\"", false},  {"true", true},      {"1", true},    {"-2", true},
                           {"\"no\"", true}, {"\"False\"", true}, {"[0]", true}};
     for (const auto& c : cases) {
         Json m = Json::object();
@@ -76,9 +80,15 @@ TEST(RecordText, NonTextValuesBecomeText) {
         const char* value;
         const char* text;
     };
-    const Case cases[] = {{"null", ""},         {"2023", "2023"},   {"-7", "-7"},
-                          {"2.5", "2.5"},       {"true", "true"},   {"false", "false"},
-                          {"[1,\"a\"]", "[1,\"a\"]"}, {"{\"k\":1}", "{\"k\":1}"}, {"\"x\"", "x"}};
+    const Case cases[] = {{"null", ""},
+                          {"2023", "2023"},
+                          {"-7", "-7"},
+                          {"2.5", "2.5"},
+                          {"true", "true"},
+                          {"false", "false"},
+                          {"[1,\"a\"]", "[1,\"a\"]"},
+                          {"{\"k\":1}", "{\"k\":1}"},
+                          {"\"x\"", "x"}};
     for (const auto& c : cases) {
         Json m = Json::object();
         m["notes"] = Json::parse(c.value);
@@ -134,7 +144,8 @@ TEST(ProfilePlatformFromDict, ListsAndFlags) {
     const ProfilePlatform c =
         ProfilePlatform::from_dict(parse(R"({"required_fields": " username, bio ,,"})"));
     EXPECT_EQ(c.required_fields, (std::vector<std::string>{"username", "bio"}));
-    EXPECT_TRUE(ProfilePlatform::from_dict(parse(R"({"required_fields": 5})")).required_fields.empty());
+    EXPECT_TRUE(
+        ProfilePlatform::from_dict(parse(R"({"required_fields": 5})")).required_fields.empty());
 }
 
 TEST(BacklinkSite, DisplayUrlAndTargets) {
@@ -201,7 +212,8 @@ TEST(Catalogues, RowsConvertAndAreDistinct) {
     }
     EXPECT_TRUE(platforms[1].platform_url.empty());
     for (int row : {6, 7, 8, 9, 11, 20}) {
-        EXPECT_FALSE(platforms[row - 1].supports_login || platforms[row - 1].supports_posting) << row;
+        EXPECT_FALSE(platforms[row - 1].supports_login || platforms[row - 1].supports_posting)
+            << row;
     }
     for (int row : {16, 19}) {
         EXPECT_TRUE(platforms[row - 1].supports_login) << row;

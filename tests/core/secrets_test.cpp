@@ -10,15 +10,15 @@ using quorvik::test::TempBase;
 
 TEST(PasswordProtection, PlainValuesAreProtectedAtNextSaveAndReadBackPlain) {
     TempBase dir;
-    dir.write_json("data/config.json",
-                   Json::parse(R"({"profile": {"password": "hunter2"},
+    dir.write_json("data/config.json", Json::parse(R"({"profile": {"password": "hunter2"},
                                    "website_profiles": [{"site_url": "https://w.test", "password": "wp"}],
                                    "profiles": [{"name": "P", "platform_password": "pp"}]})"));
     Storage storage(StoragePaths::under(dir.base()),
                     std::make_shared<PasswordProtector>(dir.key_store()));
     Json state = storage.load_app_config();
     EXPECT_EQ(state["profile"]["password"], "hunter2");
-    EXPECT_EQ(dir.read_json("data/config.json")["profile"]["password"], "hunter2");  // not yet saved
+    EXPECT_EQ(dir.read_json("data/config.json")["profile"]["password"],
+              "hunter2");  // not yet saved
 
     storage.save_app_config(state);
     const QByteArray file = dir.read("data/config.json");
@@ -63,8 +63,11 @@ TEST(PasswordProtection, ValueUnderAnotherKeyReadsEmpty) {
         std::string stored;
         std::string plain;
     };
-    const Case hostile[] = {{"enc:v1:", ""}, {"enc:v1:!!!notbase64", ""}, {"enc:v1:AAAA", ""},
-                            {stored.substr(0, stored.size() - 4), ""}, {"plain", "plain"}};
+    const Case hostile[] = {{"enc:v1:", ""},
+                            {"enc:v1:!!!notbase64", ""},
+                            {"enc:v1:AAAA", ""},
+                            {stored.substr(0, stored.size() - 4), ""},
+                            {"plain", "plain"}};
     for (const auto& c : hostile) EXPECT_EQ(mine.reveal(c.stored), c.plain) << c.stored;
 }
 

@@ -1,9 +1,10 @@
+#include "core/storage.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
-#include "core/storage.h"
 #include "support/temp_dirs.h"
 
 using namespace quorvik;
@@ -11,7 +12,9 @@ using quorvik::test::TempBase;
 
 namespace {
 
-QDateTime fixed_now() { return QDateTime(QDate(2026, 12, 16), QTime(10, 30, 5)); }
+QDateTime fixed_now() {
+    return QDateTime(QDate(2026, 12, 16), QTime(10, 30, 5));
+}
 
 struct Fixture {
     TempBase dir;
@@ -38,8 +41,10 @@ TEST(Storage, FirstStartCreatesFoldersAndDefaults) {
 
 TEST(Storage, MigratesLegacyFilesAndKeepsThem) {
     Fixture f;
-    f.dir.write_json("data/profile.json", Json::parse(R"({"site_name": "Legacy Co", "founding_year": 1999})"));
-    f.dir.write_json("data/sites.json", Json::parse(R"([{"site_name": "A", "url": "https://a.test"}, 7])"));
+    f.dir.write_json("data/profile.json",
+                     Json::parse(R"({"site_name": "Legacy Co", "founding_year": 1999})"));
+    f.dir.write_json("data/sites.json",
+                     Json::parse(R"([{"site_name": "A", "url": "https://a.test"}, 7])"));
     const Json state = f.storage.load_app_config();
     EXPECT_EQ(state["profile"]["site_name"], "Legacy Co");
     EXPECT_EQ(state["profile"]["founding_year"], "1999");
@@ -80,8 +85,10 @@ TEST(NormalizeConfig, SectionRules) {
          "\"\"", false},
         {"profile bool becomes text", R"({"profile": {"phone": true}})", "/profile/phone",
          "\"true\"", false},
-        {"profile extra key kept as text", R"({"profile": {"zz": 5}})", "/profile/zz", "\"5\"", false},
-        {"seo extra key kept as text", R"({"seo": {"extra": 1.5}})", "/seo/extra", "\"1.5\"", false},
+        {"profile extra key kept as text", R"({"profile": {"zz": 5}})", "/profile/zz", "\"5\"",
+         false},
+        {"seo extra key kept as text", R"({"seo": {"extra": 1.5}})", "/seo/extra", "\"1.5\"",
+         false},
         {"progress extra keeps type", R"({"progress": {"extra": true}})", "/progress/extra", "true",
          false},
         {"position numeric text", R"({"progress": {"selected_site_index": "3"}})",
@@ -100,7 +107,8 @@ TEST(NormalizeConfig, SectionRules) {
         {"map where a list belongs", R"({"sites": {"name": "x"}})", "/sites", "[]", true},
         {"site entry not a map", R"({"sites": [1, {"name": "ok"}]})", "/sites/0/name", "\"ok\"",
          true},
-        {"site alias keys resolved", R"({"sites": [{"url": "u", "profile": "p", "primary_anchor": "a"}]})",
+        {"site alias keys resolved",
+         R"({"sites": [{"url": "u", "profile": "p", "primary_anchor": "a"}]})",
          "/sites/0/profile_url", "\"p\"", false},
         {"site number in text field", R"({"sites": [{"name": 12, "notes": null}]})",
          "/sites/0/name", "\"12\"", false},
@@ -123,19 +131,21 @@ TEST(NormalizeConfig, SectionRules) {
             ASSERT_TRUE(state.contains(ptr)) << c.name;
             EXPECT_EQ(state[ptr], Json::parse(c.expected)) << c.name;
         }
-        EXPECT_EQ(!repairs.isEmpty(), c.repaired) << c.name << ": " << repairs.join("; ").toStdString();
+        EXPECT_EQ(!repairs.isEmpty(), c.repaired)
+            << c.name << ": " << repairs.join("; ").toStdString();
         // Normal form is stable.
         EXPECT_EQ(_normalize_config(state), state) << c.name;
     }
 }
 
 TEST(NormalizeConfig, SectionOrderAndDefaultsAreFresh) {
-    const Json state = _normalize_config(Json::parse(R"({"app_settings": {}, "profiles": [], "profile": {}})"));
+    const Json state =
+        _normalize_config(Json::parse(R"({"app_settings": {}, "profiles": [], "profile": {}})"));
     std::vector<std::string> keys;
     for (auto it = state.begin(); it != state.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"profile", "website_profiles", "sites", "seo", "progress",
-                                              "outreach", "profiles", "profiles_progress",
-                                              "app_settings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"profile", "website_profiles", "sites", "seo",
+                                              "progress", "outreach", "profiles",
+                                              "profiles_progress", "app_settings"}));
     Json a = default_config();
     a["profile"]["site_name"] = "changed";
     EXPECT_EQ(default_config()["profile"]["site_name"], "Your Brand Name");
@@ -156,8 +166,8 @@ TEST(Storage, FileFormIsByteExact) {
 }
 
 TEST(Storage, DamagedStateFileIsSetAsideNeverOverwritten) {
-    for (const QByteArray& bad : {QByteArray("{\"profile\": "), QByteArray("[1, 2]"),
-                                  QByteArray("\xff\xfe garbage")}) {
+    for (const QByteArray& bad :
+         {QByteArray("{\"profile\": "), QByteArray("[1, 2]"), QByteArray("\xff\xfe garbage")}) {
         Fixture f;
         f.dir.write("data/config.json", bad);
         f.dir.write_json("data/profile.json", Json::parse(R"({"site_name": "From mirror"})"));
@@ -245,5 +255,6 @@ TEST(ResolveBaseDir, FallsBackWhenProgramFolderIsNotWritable) {
     EXPECT_EQ(resolve_base_dir(dir.base(), "/elsewhere"), dir.base());
     // A regular file where the data folder's parent should be: nothing can be created there.
     dir.write("blocker", "x");
-    EXPECT_EQ(resolve_base_dir(dir.base() + "/blocker", dir.base() + "/user"), dir.base() + "/user");
+    EXPECT_EQ(resolve_base_dir(dir.base() + "/blocker", dir.base() + "/user"),
+              dir.base() + "/user");
 }

@@ -11,7 +11,7 @@ namespace quorvik::test {
 
 // Answers every modal interaction as the test says and records what was shown.
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         QString what;  // "notify:<kind>", "ask", "box:<n>", "open", "save"
         QString title;
@@ -19,7 +19,7 @@ public:
     };
 
     std::vector<Shown> shown;
-    std::deque<bool> answers;       // for ask(); false when empty
+    std::deque<bool> answers;        // for ask(); false when empty
     std::deque<QString> file_names;  // for open_file()/save_file(); "" when empty
 
     void notify(QWidget*, const QString& title, const QString& message,
@@ -47,7 +47,7 @@ public:
 
     const Shown* last() const { return shown.empty() ? nullptr : &shown.back(); }
 
-private:
+  private:
     QString next_file() {
         if (file_names.empty()) return {};
         QString f = file_names.front();

@@ -8,7 +8,9 @@
 
 namespace quorvik::test {
 
-TempBase::TempBase() { QDir().mkpath(base()); }
+TempBase::TempBase() {
+    QDir().mkpath(base());
+}
 
 std::shared_ptr<KeyStore> TempBase::key_store() const {
     return std::make_shared<FileKeyStore>(key_file());
@@ -41,6 +43,8 @@ bool TempBase::exists(const QString& relative) const {
     return QFileInfo::exists(base() + "/" + relative);
 }
 
-QString fixture_path(const QString& name) { return QString(QUORVIK_FIXTURES_DIR) + "/" + name; }
+QString fixture_path(const QString& name) {
+    return QString(QUORVIK_FIXTURES_DIR) + "/" + name;
+}
 
 }  // namespace quorvik::test

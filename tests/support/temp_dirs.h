@@ -12,7 +12,7 @@ namespace quorvik::test {
 // A throw-away base folder whose "data" is the program's data folder, and a
 // key file outside it, as in a real installation.
 class TempBase {
-public:
+  public:
     TempBase();
     QString base() const { return m_dir.path() + "/app"; }
     QString data() const { return base() + "/data"; }
@@ -25,7 +25,7 @@ public:
     Json read_json(const QString& relative) const;
     bool exists(const QString& relative) const;
 
-private:
+  private:
     QTemporaryDir m_dir;
 };
 
