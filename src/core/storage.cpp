@@ -248,10 +248,10 @@ Json build_app_config(const Json& profile, const Json& sites, const Json& seo, c
 Storage::Storage(StoragePaths paths, std::shared_ptr<PasswordProtector> protector, Clock clock)
     : m_paths(std::move(paths)), m_protector(std::move(protector)), m_clock(std::move(clock)) {}
 
-void Storage::ensure_storage() const {
+void Storage::ensure_folders(const StoragePaths& paths) {
     for (const QString& dir :
-         {m_paths.DATA_DIR, m_paths.EXPORTS_DIR, m_paths.SEO_EXPORTS_DIR, m_paths.SITE_EXPORTS_DIR,
-          m_paths.PROFILE_EXPORTS_DIR, m_paths.TEMPLATES_DIR}) {
+         {paths.DATA_DIR, paths.EXPORTS_DIR, paths.SEO_EXPORTS_DIR, paths.SITE_EXPORTS_DIR,
+          paths.PROFILE_EXPORTS_DIR, paths.TEMPLATES_DIR}) {
         if (!QDir().mkpath(dir)) {
             throw StorageError("Could not create the folder " + dir.toStdString() + ".");
         }

@@ -71,7 +71,9 @@ class Storage {
 
     const StoragePaths& paths() const { return m_paths; }
 
-    void ensure_storage() const;
+    void ensure_storage() const { ensure_folders(m_paths); }
+    // Creates the data folder tree where missing; throws StorageError.
+    static void ensure_folders(const StoragePaths& paths);
     Json load_app_config();
     QString save_app_config(const Json& state);
 

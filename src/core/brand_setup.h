@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+#include "core/models.h"
+
+namespace quorvik {
+
+// Brand values from pasted "key: value" / "key=value" lines, keyed by brand
+// key in order of first appearance; unknown keys are ignored.
+Json parse_website_profile_text(const QString& text);
+
+// Identity of a saved website profile: the website URL folded to lower case
+// without trailing "/", else the brand name folded; empty when neither.
+QString profile_identity(const Json& profile);
+// "{site_name} | {site_url}", whichever is present, or "Unnamed Profile".
+QString profile_label(const Json& profile);
+
+enum class UpsertResult { Stored, NoIdentity, LimitReached };
+// Stores `profile` in `library`: same identity replaces in place, otherwise
+// appends while there is room for `limit` profiles.
+UpsertResult upsert_website_profile(Json& library, const Json& profile, const QDateTime& now,
+                                    int limit);
+// The stored library cleaned: maps only, text values trimmed, names added,
+// at most `limit` entries.
+Json normalize_website_profiles(const Json& stored, int limit);
+
+struct BulkRows {
+    std::vector<BacklinkSite> added;
+    int failed = 0;
+};
+// Rows "Name | Signup URL | Profile URL | Type" (or tab separated); rows whose
+// signup URL, without trailing "/", is known already are skipped silently.
+BulkRows parse_bulk_site_rows(const QString& text,
+                              const std::vector<std::string>& existing_signup_urls);
+
+// `url` without any trailing "/".
+QString strip_trailing_slashes(QString url);
+
+}  // namespace quorvik

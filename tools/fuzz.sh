@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs one for a while.
+#   tools/fuzz.sh fuzz_csv 180
+set -euo pipefail
+target="${1:?target: fuzz_csv, fuzz_bulk_rows or fuzz_state_file}"
+seconds="${2:-60}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DQUORVIK_BUILD_FUZZ=ON \
+  -DQUORVIK_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target "$target"
+corpus="$build/corpus-$target"
+mkdir -p "$corpus"
+cp -n "$root/fuzz/seeds/$target"/* "$corpus/" 2>/dev/null || true
+"$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 "$corpus"
