@@ -3,29 +3,31 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/ui_kit.h"
+
 namespace quorvik {
 
 void WidgetDialogs::notify(QWidget* parent, const QString& title, const QString& message,
                            const QString& kind) {
-    const auto icon = kind == "error"     ? QMessageBox::Critical
-                      : kind == "warning" ? QMessageBox::Warning
-                                          : QMessageBox::Information;
-    auto* box = new QMessageBox(icon, title, message, QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    ui::silent_popup(parent, title, message, kind);
 }
 
 bool WidgetDialogs::ask(QWidget* parent, const QString& title, const QString& message) {
-    return QMessageBox::question(parent, title, message, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return ui::ask_silent(parent, title, message);
 }
 
 void WidgetDialogs::message_box(QWidget* parent, Box box, const QString& title,
                                 const QString& text) {
     switch (box) {
-        case Box::Information: QMessageBox::information(parent, title, text); break;
-        case Box::Warning: QMessageBox::warning(parent, title, text); break;
-        case Box::Critical: QMessageBox::critical(parent, title, text); break;
+        case Box::Information:
+            QMessageBox::information(parent, title, text);
+            break;
+        case Box::Warning:
+            QMessageBox::warning(parent, title, text);
+            break;
+        case Box::Critical:
+            QMessageBox::critical(parent, title, text);
+            break;
     }
 }
 

@@ -1,15 +1,19 @@
 #include "app/main_application.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/backlinks_tab.h"
+#include "app/ui_kit.h"
 #include "core/profile_platforms_seed.h"
 #include "core/version.h"
 
@@ -24,9 +28,9 @@ QString text_of(const Json& map, const char* key) {
 
 const char* const PAGE_KEYS[] = {"page_type", "primary_keyword", "secondary_keywords", "page_url",
                                  "publish_date"};
-const char* const OUTREACH_KEYS[] = {"outreach_type",   "selected_site_name", "recipient_name",
-                                     "recipient_role",  "target_page_url",    "broken_link_url",
-                                     "angle",           "call_to_action"};
+const char* const OUTREACH_KEYS[] = {"outreach_type",  "selected_site_name", "recipient_name",
+                                     "recipient_role", "target_page_url",    "broken_link_url",
+                                     "angle",          "call_to_action"};
 const char* const TAB_NAMES[] = {"Profile Backlinks", "SEO + Schema", "Outreach Emails",
                                  "Profile Creation"};
 
@@ -94,6 +98,14 @@ MainApplication::MainApplication(AppOptions options)
     // 23. Tabs.
     _build_tabs();
 
+    // 24. Context menus once every field of the tabs exists.
+    QTimer::singleShot(200, this, [this] { _apply_right_click_to_all(); });
+
+    // 26. The site list, its remembered selection and its details.
+    refresh_site_tree();
+    _restore_selection();
+    update_site_details();
+
     // 27. Refreshed sign-up URLs are saved at once.
     if (replaced > 0) {
         try {
@@ -114,7 +126,9 @@ MainApplication::MainApplication(AppOptions options)
     _finish_startup(is_first_run);
 }
 
-MainApplication::~MainApplication() { delete root; }
+MainApplication::~MainApplication() {
+    delete root;
+}
 
 void MainApplication::_load_variables() {
     browser_choice = new BoundText("Default", this);
@@ -134,8 +148,8 @@ void MainApplication::_load_variables() {
     if (!profile.contains("active_template")) profile["active_template"] = "Default";
     for (const QString& key : profile_keys()) {
         const std::string k = ss(key);
-        const QString value = profile.contains(k) ? text_of(profile, k.c_str())
-                                                  : qs(profile_default(k));
+        const QString value =
+            profile.contains(k) ? text_of(profile, k.c_str()) : qs(profile_default(k));
         profile_vars.insert(key, new BoundText(value, this));
     }
     active_template = new BoundText(text_of(profile, "active_template"), this);
@@ -191,6 +205,7 @@ void MainApplication::_build_tabs() {
         page->setObjectName(QString(name));
         tabview->addTab(page, name);
     }
+    backlinks_tab = new BacklinksTab(*this, tabview->widget(0));
     layout->addWidget(tabview);
     root->setCentralWidget(central);
     connect(tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
@@ -214,8 +229,8 @@ void MainApplication::_show_startup_notices() {
 }
 
 void MainApplication::_show_tk_splash() {
-    auto* splash = new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                            Qt::SplashScreen);
+    auto* splash =
+        new QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     splash->setStyleSheet("background-color: #0A0A14;");
     splash->setFixedSize(480, 320);
@@ -321,6 +336,91 @@ int MainApplication::_sync_profile_submission_urls() {
     }
     return count;
 }
+
+// ---------------------------------------------------- messages and dialogs
+
+void MainApplication::_silent_popup(const QString& title, const QString& message,
+                                    const QString& kind) {
+    m_dialogs->notify(root, title, message, kind);
+}
+
+bool MainApplication::_ask_silent(const QString& title, const QString& message) {
+    return m_dialogs->ask(root, title, message);
+}
+
+void MainApplication::_show_dialog(QWidget* dialog) {
+    ui::show_dialog(dialog);
+}
+
+void MainApplication::_bind_right_click(QWidget* widget) {
+    ui::bind_right_click(widget);
+}
+
+void MainApplication::_apply_right_click_to_all(QWidget* parent) {
+    ui::apply_right_click_to_all(parent ? parent : root);
+}
+
+// ---------------------------------------------------------- the site queue
+
+void MainApplication::refresh_site_tree() {
+    if (backlinks_tab) backlinks_tab->refresh_site_tree();
+}
+
+void MainApplication::update_site_details() {
+    if (backlinks_tab) backlinks_tab->update_site_details();
+}
+
+void MainApplication::_restore_selection() {
+    if (backlinks_tab) backlinks_tab->_restore_selection();
+}
+
+std::optional<int> MainApplication::_selected_site_index() const {
+    return backlinks_tab ? backlinks_tab->_selected_site_index() : std::nullopt;
+}
+
+void MainApplication::_append_profile_log(const QString& message) {
+    if (backlinks_tab) backlinks_tab->_append_profile_log(message);
+}
+
+bool MainApplication::persist_sites(bool show_message) {
+    Json list;
+    {
+        std::lock_guard lock(records_mutex);
+        list = records_to_json(sites);
+    }
+    try {
+        m_storage->save_sites(list);
+    } catch (const StorageError& e) {
+        _silent_popup("Save Failed", QString("The sites could not be saved.\n%1").arg(e.what()),
+                      "error");
+        return false;
+    }
+    if (!_save_config()) return false;
+    if (show_message) _silent_popup("Sites Saved", "Backlink site data saved.");
+    return true;
+}
+
+void MainApplication::_open_url_in_selected_browser(const QString& url) {
+    // The first name is the browser's own; the others are where Linux
+    // distributions install it.
+    static const QMap<QString, QStringList> programs = {
+        {"Chrome", {"chrome", "google-chrome", "google-chrome-stable"}},
+        {"Edge", {"msedge", "microsoft-edge", "microsoft-edge-stable"}},
+        {"Firefox", {"firefox", "firefox-esr"}},
+    };
+    // One argument and no shell, so "&" in a query string stays as it is.
+    for (const QString& program : programs.value(browser_choice->get().trimmed())) {
+        if (QProcess::startDetached(program, {url})) return;
+    }
+    const QUrl target = QUrl::fromUserInput(url);
+    if (m_options.open_default_url) {
+        m_options.open_default_url(target);
+    } else {
+        QDesktopServices::openUrl(target);
+    }
+}
+
+// ---------------------------------------------------------------- saving
 
 bool MainApplication::_save_config() {
     Json state;

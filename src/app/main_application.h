@@ -6,9 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "app/bound_value.h"
@@ -18,10 +20,13 @@
 #include "core/models.h"
 #include "core/storage.h"
 
+class QPlainTextEdit;
 class QTabWidget;
 class QWidget;
 
 namespace quorvik {
+
+class BacklinksTab;
 
 // What the entry point and the tests choose about a start.
 struct AppOptions {
@@ -31,12 +36,14 @@ struct AppOptions {
     std::shared_ptr<KeyStore> key_store;
     std::function<QDateTime()> clock;
     bool allow_splash = true;
+    // Hands a URL to the system's default browser; QDesktopServices when unset.
+    std::function<bool(const QUrl&)> open_default_url;
 };
 
 // Owns the main window, every tab and all in-memory state.
 class MainApplication : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int MAX_WEBSITE_PROFILES = 20;
     static constexpr int STARTUP_SPLASH_MIN_MS = 3200;
 
@@ -58,6 +65,28 @@ public:
     // fails the window stays open and the user is told why.
     void on_close();
 
+    // --- messages and dialogs, shared by every tab ---
+    // A notification that returns at once; kind "info", "warning" or "error".
+    void _silent_popup(const QString& title, const QString& message, const QString& kind = "info");
+    // A yes/no question; returns once answered, true only for "Yes".
+    bool _ask_silent(const QString& title, const QString& message);
+    // Reveals a dialog built hidden, 50 ms later, modal to the main window.
+    void _show_dialog(QWidget* dialog);
+    void _bind_right_click(QWidget* widget);
+    // Every text field below `parent` (the main window when null).
+    void _apply_right_click_to_all(QWidget* parent = nullptr);
+
+    // --- the site queue, for the tabs and the workers ---
+    void refresh_site_tree();
+    void update_site_details();
+    void _restore_selection();
+    std::optional<int> _selected_site_index() const;
+    void _append_profile_log(const QString& message);
+    // save_sites, then the whole state; reports its own failure.
+    bool persist_sites(bool show_message = true);
+    // Opens `url` in the browser named by browser_choice, else the default one.
+    void _open_url_in_selected_browser(const QString& url);
+
     // --- state (owned here, shared by the tabs) ---
     MainWindow* root = nullptr;
     QElapsedTimer start_time;
@@ -73,6 +102,8 @@ public:
     QSet<QString> generated_profile_signatures;
     SkillLevel skill_level = SkillLevel::BEGINNER;
     QMap<QString, BoundText*> profile_vars;  // PROFILE_DEFAULTS order via profile_keys()
+    // The multi-line brand fields; code that changes their values rewrites them.
+    QMap<QString, QPlainTextEdit*> profile_textboxes;
     BoundText* active_template = nullptr;
     QMap<QString, BoundText*> page_vars;
     QMap<QString, BoundText*> outreach_vars;
@@ -84,6 +115,7 @@ public:
     int selected_platform_index = 0;
     int current_profile_progress_index = 0;
     QTabWidget* tabview = nullptr;
+    QPointer<BacklinksTab> backlinks_tab;
     bool is_first_run = false;
 
     // Guards worker writes to records against reads and serialisation here.
@@ -95,7 +127,7 @@ public:
     // The brand keys in their fixed order.
     static const std::vector<QString>& profile_keys();
 
-private:
+  private:
     void _build_tabs();
     void _finish_startup(bool first_run);
     void _show_tk_splash();

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "core/models.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace quorvik {
+
+class MainApplication;
+class SiteDialog;
+
+// The "Profile Backlinks" tab: brand fields, the site queue with its
+// summary and details, site editing and the Automation Log. State stays in
+// MainApplication; this class holds the tab's widgets and operations.
+class BacklinksTab : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr const char* DETAILS_PLACEHOLDER =
+        "Select a site to inspect or edit its backlink settings.";
+
+    // Builds the tab into `page`, which then owns this object.
+    BacklinksTab(MainApplication& app, QWidget* page);
+
+    void _build_profile_tab(QWidget* page);
+    void _build_shared_profile_fields(QWidget* container, const QStringList& keys, int columns);
+
+    // --- site list and details ---
+    std::optional<int> _selected_site_index() const;
+    void _restore_selection();
+    int _find_next_progress_index() const;
+    void refresh_site_tree();
+    void update_site_details();
+    void _append_profile_log(const QString& message);
+
+    // --- site editing and progress ---
+    void open_new_site_dialog();
+    void open_site_dialog();
+    void _open_site_dialog(std::optional<int> position);
+    void delete_selected_site();
+    void duplicate_selected_site();
+    void load_top_directories();
+    void mark_selected_verified();
+    void skip_selected_site();
+    void open_selected_site_in_browser();
+
+    // --- widgets ---
+    QTreeWidget* site_tree = nullptr;
+    QLabel* stats_label = nullptr;
+    QPlainTextEdit* site_details = nullptr;
+    QPlainTextEdit* profile_log = nullptr;
+    QComboBox* browser_menu = nullptr;
+    QComboBox* template_menu = nullptr;
+    QMap<QString, QLineEdit*> profile_entries;
+    // Every button of the tab, by its label.
+    QMap<QString, QPushButton*> buttons;
+    // The site dialog while it is open.
+    QPointer<SiteDialog> site_dialog;
+
+  private:
+    QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
+    QPushButton* _later_button(QWidget* parent, const QString& label, const QString& tooltip);
+    QWidget* _build_top_block(QWidget* parent);
+    QWidget* _build_queue_column(QWidget* parent);
+    QWidget* _build_side_column(QWidget* parent);
+    // Selects one row without the selection signal; callers fill the details.
+    void _select_row(int position);
+    // The selected position, or the "Select Site" notice when there is none.
+    std::optional<int> _require_selected_site();
+    // Ends a change of one site: sites saved, table rebuilt, details, state.
+    void _finish_site_change();
+    // Brand value of `key` wherever a site leaves its own value empty.
+    void _fill_from_brand(BacklinkSite& site) const;
+
+    MainApplication& m_app;
+};
+
+}  // namespace quorvik

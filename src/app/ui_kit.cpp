@@ -1,0 +1,251 @@
+#include "app/ui_kit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvik::ui {
+
+namespace {
+
+constexpr int REVEAL_MS = 50;
+constexpr int GRAB_MS = 60;
+constexpr const char* BACKGROUND = "#1a1a2e";
+constexpr const char* DEFAULT_BUTTON =
+    "QPushButton { background: #1f6aa5; color: white; border: none; border-radius: 6px; }"
+    "QPushButton:hover { background: #144870; }";
+constexpr const char* GREY_BUTTON =
+    "QPushButton { background: #555; color: white; border: none; border-radius: 6px; }"
+    "QPushButton:hover { background: #666; }";
+
+int floor_half(int v) {
+    return v >= 0 ? v / 2 : -((1 - v) / 2);
+}
+
+// A borderless window above its owner that keeps the rest of the program
+// from taking input while it is open.
+void make_silent_window(QWidget* w, QSize size, const char* name) {
+    w->setObjectName(name);
+    w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->setStyleSheet(
+        QString("#%1 { background: %2; } QLabel { color: #e8e8f0; }").arg(name, BACKGROUND));
+    w->setFixedSize(size);
+    // The owner's pending layout decides where its centre is.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    w->move(centred_over(w->parentWidget(), size));
+}
+
+QLabel* title_line(QWidget* parent, const QString& icon, const QString& title) {
+    auto* label = new QLabel(icon + "  " + title, parent);
+    label->setObjectName("title");
+    label->setTextFormat(Qt::PlainText);
+    QFont f = label->font();
+    f.setPointSize(13);
+    f.setBold(true);
+    label->setFont(f);
+    label->setContentsMargins(14, 0, 14, 0);
+    return label;
+}
+
+QLabel* message_line(QWidget* parent, const QString& message) {
+    auto* label = new QLabel(message, parent);
+    label->setObjectName("message");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont f = label->font();
+    f.setPointSize(11);
+    label->setFont(f);
+    label->setFixedWidth(330 + 2 * 14);
+    label->setContentsMargins(14, 0, 14, 0);
+    return label;
+}
+
+void reveal_and_grab(QWidget* w, QWidget* focus) {
+    QPointer<QWidget> guard(w);
+    QTimer::singleShot(REVEAL_MS, w, [guard] {
+        if (!guard) return;
+        guard->show();
+        guard->raise();
+    });
+    QTimer::singleShot(GRAB_MS, w, [guard, focus] {
+        if (!guard || !guard->isVisible()) return;
+        guard->activateWindow();
+        focus->setFocus();
+    });
+}
+
+}  // namespace
+
+KindStyle kind_style(const QString& kind) {
+    if (kind == "info") return {"#2a5caa", QString::fromUtf8("\u2139")};
+    if (kind == "warning") return {"#aa6a00", QString::fromUtf8("\u26a0")};
+    if (kind == "error") return {"#aa2222", QString::fromUtf8("\u2716")};
+    return {"#2a5caa", " "};
+}
+
+QPoint centred_over(const QWidget* owner, QSize size) {
+    QRect area;
+    if (owner) {
+        area = owner->window()->geometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->geometry();
+    }
+    return {area.x() + floor_half(area.width() - size.width()),
+            area.y() + floor_half(area.height() - size.height())};
+}
+
+SilentNotification::SilentNotification(QWidget* owner, const QString& title, const QString& message,
+                                       const QString& kind, int self_close_ms)
+    : QWidget(owner) {
+    make_silent_window(this, {360, 130}, "silent_popup");
+    const KindStyle style = kind_style(kind);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 10);
+    layout->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setObjectName("bar");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(4);
+    bar->setStyleSheet(QString("background: %1;").arg(style.colour));
+    layout->addWidget(bar);
+    layout->addSpacing(10);
+    title_label = title_line(this, style.icon, title);
+    layout->addWidget(title_label);
+    layout->addSpacing(6);
+    message_label = message_line(this, message);
+    layout->addWidget(message_label, 1);
+    ok_button = new QPushButton("OK", this);
+    ok_button->setFixedSize(80, 28);
+    ok_button->setStyleSheet(DEFAULT_BUTTON);
+    layout->addWidget(ok_button, 0, Qt::AlignHCenter);
+    connect(ok_button, &QPushButton::clicked, this, &QWidget::close);
+
+    reveal_and_grab(this, ok_button);
+    // Bound to this window, so a notification closed earlier cancels it.
+    QTimer::singleShot(self_close_ms, this, &QWidget::close);
+}
+
+SilentNotification* silent_popup(QWidget* owner, const QString& title, const QString& message,
+                                 const QString& kind) {
+    return new SilentNotification(owner, title, message, kind);
+}
+
+SilentQuestion::SilentQuestion(QWidget* owner, const QString& title, const QString& message)
+    : QWidget(owner) {
+    make_silent_window(this, {360, 140}, "silent_question");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 10);
+    layout->setSpacing(0);
+    title_label = title_line(this, QString::fromUtf8("\u2753"), title);
+    layout->addWidget(title_label);
+    layout->addSpacing(6);
+    message_label = message_line(this, message);
+    layout->addWidget(message_label, 1);
+
+    auto* row = new QHBoxLayout();
+    row->setSpacing(0);
+    row->addStretch(1);
+    yes_button = new QPushButton("Yes", this);
+    yes_button->setStyleSheet(DEFAULT_BUTTON);
+    no_button = new QPushButton("No", this);
+    no_button->setStyleSheet(GREY_BUTTON);
+    for (QPushButton* b : {yes_button, no_button}) {
+        b->setFixedSize(80, 28);
+        row->addSpacing(8);
+        row->addWidget(b);
+        row->addSpacing(8);
+    }
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    connect(yes_button, &QPushButton::clicked, this, [this] {
+        answer = true;
+        close();
+    });
+    connect(no_button, &QPushButton::clicked, this, &QWidget::close);
+    reveal_and_grab(this, no_button);
+}
+
+bool ask_silent(QWidget* owner, const QString& title, const QString& message) {
+    auto* question = new SilentQuestion(owner, title, message);
+    bool answer = false;
+    QEventLoop loop;
+    // The answer is taken as the window goes; a vanished window means "No".
+    QObject::connect(question, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(question->yes_button, &QPushButton::clicked, &loop,
+                     [&answer] { answer = true; });
+    loop.exec();
+    return answer;
+}
+
+void show_dialog(QWidget* dialog) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QWidget> guard(dialog);
+    QTimer::singleShot(REVEAL_MS, dialog, [guard] {
+        if (!guard) return;
+        guard->show();
+        guard->raise();
+        guard->activateWindow();
+    });
+}
+
+void bind_right_click(QWidget* widget) {
+    if (!widget) return;
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::disconnect(widget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, widget, [widget](QPoint pos) {
+        // Scroll areas report the position in their viewport.
+        QWidget* origin = widget;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) origin = area->viewport();
+        auto* menu = new QMenu(widget);
+        menu->setObjectName("text_context_menu");
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setTearOffEnabled(false);
+        const char* const methods[] = {"cut", "copy", "paste", nullptr, "selectAll"};
+        const char* const labels[] = {"Cut", "Copy", "Paste", nullptr, "Select All"};
+        for (int i = 0; i < 5; ++i) {
+            if (!methods[i]) {
+                menu->addSeparator();
+                continue;
+            }
+            const char* method = methods[i];
+            menu->addAction(labels[i], widget,
+                            [widget, method] { QMetaObject::invokeMethod(widget, method); });
+        }
+        menu->popup(origin->mapToGlobal(pos));
+    });
+}
+
+void apply_right_click_to_all(QWidget* parent) {
+    if (!parent) return;
+    for (QObject* child : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) continue;
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+            qobject_cast<QTextEdit*>(w)) {
+            bind_right_click(w);
+        }
+        apply_right_click_to_all(w);
+    }
+}
+
+}  // namespace quorvik::ui

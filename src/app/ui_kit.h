@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace quorvik::ui {
+
+// Colour of the top bar and the icon of a notification kind.
+struct KindStyle {
+    QString colour;
+    QString icon;
+};
+KindStyle kind_style(const QString& kind);
+
+// Top-left corner that centres a window of `size` over `owner` (halves
+// rounded down); over the primary screen when there is no owner.
+QPoint centred_over(const QWidget* owner, QSize size);
+
+// The silent notification: borderless, fixed 360 x 130, centred over its
+// owner. It reveals itself 50 ms after creation, blocks the rest of the
+// program while open, and closes itself after `self_close_ms`.
+class SilentNotification : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int SELF_CLOSE_MS = 8000;
+
+    SilentNotification(QWidget* owner, const QString& title, const QString& message,
+                       const QString& kind, int self_close_ms = SELF_CLOSE_MS);
+
+    QLabel* title_label = nullptr;
+    QLabel* message_label = nullptr;
+    QPushButton* ok_button = nullptr;
+};
+
+// Shows a notification and returns at once.
+SilentNotification* silent_popup(QWidget* owner, const QString& title, const QString& message,
+                                 const QString& kind = "info");
+
+// The silent yes/no question, 360 x 140; `answer` turns true only by "Yes".
+class SilentQuestion : public QWidget {
+    Q_OBJECT
+  public:
+    SilentQuestion(QWidget* owner, const QString& title, const QString& message);
+
+    bool answer = false;
+    QLabel* title_label = nullptr;
+    QLabel* message_label = nullptr;
+    QPushButton* yes_button = nullptr;
+    QPushButton* no_button = nullptr;
+};
+
+// Asks and waits, with the event loop running, until the question is gone.
+bool ask_silent(QWidget* owner, const QString& title, const QString& message);
+
+// Reveals a dialog that was built hidden 50 ms later, modal to its owner.
+void show_dialog(QWidget* dialog);
+
+// Gives a text field the Cut/Copy/Paste/Select All menu; a second call
+// replaces the first binding.
+void bind_right_click(QWidget* widget);
+// Binds every text field below `parent`, depth first.
+void apply_right_click_to_all(QWidget* parent);
+
+}  // namespace quorvik::ui
