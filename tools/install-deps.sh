@@ -7,14 +7,14 @@ PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   # libraries
-  qt6-base-dev qt6-base-dev-tools libqt6websockets6-dev libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev libqt6svg6
   nlohmann-json3-dev libgumbo-dev libzip-dev libsodium-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime for the offscreen and xcb platforms, fonts for a readable window
   libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core
   # tests: virtual display, browsers, network namespaces, local servers
-  xvfb xauth x11-utils imagemagick chromium firefox-esr iproute2 util-linux
+  xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps
 )
 

@@ -1,0 +1,38 @@
+#include "automation/browser/network_idle.h"
+
+#include <algorithm>
+
+namespace quorvik::browser {
+
+void NetworkIdleTracker::reset() {
+    m_in_flight.clear();
+    m_loaded = false;
+    m_quiet_since = m_clock.elapsed();
+    ++m_version;
+}
+
+void NetworkIdleTracker::request_started(const std::string& id) {
+    m_in_flight.insert(id);
+    ++m_version;
+}
+
+void NetworkIdleTracker::request_ended(const std::string& id) {
+    if (m_in_flight.erase(id) > 0 && m_in_flight.empty()) m_quiet_since = m_clock.elapsed();
+    ++m_version;
+}
+
+void NetworkIdleTracker::load_fired() {
+    if (!m_loaded) {
+        m_loaded = true;
+        // The quiet period counts from the load event at the earliest.
+        m_quiet_since = std::max(m_quiet_since, m_clock.elapsed());
+    }
+    ++m_version;
+}
+
+qint64 NetworkIdleTracker::remaining_quiet_ms() const {
+    if (!m_loaded || !m_in_flight.empty()) return -1;
+    return std::max<qint64>(0, kQuietMs - (m_clock.elapsed() - m_quiet_since));
+}
+
+}  // namespace quorvik::browser
