@@ -446,15 +446,16 @@ void BacklinksTab::_restore_selection() {
 void BacklinksTab::update_site_details() {
     site_details->clear();
     const std::optional<int> index = _selected_site_index();
-    BacklinkSite s;
+    std::optional<BacklinkSite> selected;
     {
         std::lock_guard lock(m_app.records_mutex);
-        if (!index || *index >= int(m_app.sites.size())) {
-            site_details->setPlainText(DETAILS_PLACEHOLDER);
-            return;
-        }
-        s = *m_app.sites[*index];
+        if (index && *index < int(m_app.sites.size())) selected = *m_app.sites[*index];
     }
+    if (!selected) {
+        site_details->setPlainText(DETAILS_PLACEHOLDER);
+        return;
+    }
+    const BacklinkSite& s = *selected;
     m_app.selected_site_index = *index;
 
     auto brand = [this](const char* key) { return m_app.profile_vars.value(key)->get().trimmed(); };
@@ -531,6 +532,8 @@ void BacklinksTab::open_site_dialog() {
 }
 
 void BacklinksTab::_open_site_dialog(std::optional<int> position) {
+    // The window is blocked only once the dialog shows, 50 ms from now.
+    if (site_dialog) return;
     BacklinkSite site;
     if (position) {
         std::lock_guard lock(m_app.records_mutex);
@@ -562,6 +565,7 @@ void BacklinksTab::_open_site_dialog(std::optional<int> position) {
         m_app._save_config();
     };
     site_dialog = new SiteDialog(m_app.root, site, !position, refuse, save);
+    connect(site_dialog, &QDialog::finished, this, [this] { site_dialog = nullptr; });
     m_app._show_dialog(site_dialog);
 }
 

@@ -16,11 +16,6 @@
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace quorvik::test {
 
 inline QDateTime fixed_now() {
