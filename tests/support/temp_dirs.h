@@ -6,6 +6,7 @@
 
 #include "core/json_text.h"
 #include "core/secrets.h"
+#include "support/qt_printers.h"
 
 namespace quorvik::test {
 

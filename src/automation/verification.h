@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "core/json_text.h"
+
+namespace quorvik {
+
+// scheme://authority/path without trailing "/", query and fragment; empty
+// when the text has no scheme or no authority (bare hosts, mailto:).
+QString normalize_url(const QString& text);
+
+// The links of an HTML document: the href, then the src, of every start tag
+// in document order; script and style content is text.
+class LinkCollector {
+  public:
+    void feed(const QByteArray& utf8_html);
+    QStringList links;
+};
+
+// The outcome of one verification.
+struct VerificationResult {
+    bool verified = false;
+    QStringList matched_urls;  // as given, in the order given
+    QString checked_url;       // the URL requested, not the one redirected to
+    QString error;             // empty when the page was fetched and examined
+
+    Json to_map() const;
+};
+
+struct FetchOptions {
+    int timeout_ms = 20000;
+    qint64 max_body_bytes = 20 * 1024 * 1024;  // a hostile page cannot exhaust memory
+};
+
+// One GET with "User-Agent: Mozilla/5.0"; the body is UTF-8 with invalid bytes
+// dropped. Runs a local event loop, so it works on any thread with a Qt
+// application present; it touches no shared state.
+struct FetchResult {
+    QByteArray body;  // valid UTF-8
+    QString error;
+    bool truncated = false;
+};
+FetchResult fetch_page(const QString& url, const FetchOptions& options = {});
+
+// Checks that the page links to every expected URL.
+VerificationResult verify_backlink_urls(const QString& page_url, const QStringList& expected_urls,
+                                        const FetchOptions& options = {});
+
+// The matching rules on an HTML text already fetched.
+VerificationResult match_expected_links(const QString& page_url, const QByteArray& utf8_html,
+                                        const QStringList& expected_urls);
+
+// Bytes that are not valid UTF-8 are dropped.
+QByteArray drop_invalid_utf8(const QByteArray& bytes);
+
+}  // namespace quorvik

@@ -1,0 +1,226 @@
+#include "automation/verification.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "automation/url_parts.h"
+#include "support/http_server.h"
+#include "support/qt_printers.h"
+
+using namespace quorvik;
+using quorvik::test::HttpResponse;
+using quorvik::test::TestHttpServer;
+
+namespace {
+
+qint64 resident_kib() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(NormalizeUrl, Table) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://Brand.Test/Pricing/", "https://Brand.Test/Pricing"},
+        {"  HTTPS://brand.test/a//?q=1#f ", "https://brand.test/a"},
+        {"https://brand.test", "https://brand.test"},
+        {"https://brand.test/", "https://brand.test"},
+        {"http://user@brand.test:8080/x", "http://user@brand.test:8080/x"},
+        {"brand.test/pricing", ""},
+        {"www.brand.test", ""},
+        {"mailto:hi@brand.test", ""},
+        {"javascript:void(0)", ""},
+        {"/relative/path", ""},
+        {"https:///nohost", ""},
+        {"https://brand.test/with space/", "https://brand.test/with space"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(normalize_url(in), out) << in;
+}
+
+TEST(ResolveUrl, RelativeReferences) {
+    const UrlParts base = UrlParts::split("http://a.test/b/c/d;p?q");
+    const std::pair<const char*, const char*> cases[] = {
+        {"g", "http://a.test/b/c/g"},      {"./g", "http://a.test/b/c/g"},
+        {"g/", "http://a.test/b/c/g"},     {"/g", "http://a.test/g"},
+        {"//G.test/x", "http://G.test/x"}, {"?y", "http://a.test/b/c/d;p"},
+        {"../g", "http://a.test/b/g"},     {"../../../g", "http://a.test/g"},
+        {"/./g/../h", "http://a.test/h"},  {"https://o.test/p/", "https://o.test/p"},
+        {"", "http://a.test/b/c/d;p"},
+    };
+    for (const auto& [ref, expected] : cases) {
+        const UrlParts r = UrlParts::split(ref).resolved_against(base);
+        const QString joined = r.scheme + "://" + r.authority + r.path;
+        EXPECT_EQ(normalize_url(joined), expected) << ref;
+    }
+}
+
+TEST(LinkCollector, HrefThenSrcInDocumentOrder) {
+    struct Case {
+        const char* html;
+        QStringList links;
+    };
+    const Case cases[] = {
+        {R"(<a href="/1">x</a><img src="/2"><link HREF="/3"><x-y src="/4" href="/5"/>)",
+         {"/1", "/2", "/3", "/5", "/4"}},
+        {R"(<script>var s = '<a href="/no">';</script><style>a[href="/no2"]{}</style><a href="/yes">)",
+         {"/yes"}},
+        {R"(<a href="/a?x=1&amp;y=2">)", {"/a?x=1&y=2"}},
+        {R"(<a href="">empty</a><a>none</a><iframe src="/f">)", {"/f"}},
+        {R"(<a href="/first" href="/second">)", {"/first"}},  // the HTML5 parser keeps the first
+        {R"(<!-- <a href="/comment"> --><table><a href="/fostered"></a></table>)", {"/fostered"}},
+    };
+    for (const auto& c : cases) {
+        LinkCollector collector;
+        collector.feed(c.html);
+        EXPECT_EQ(collector.links, c.links) << c.html;
+    }
+}
+
+TEST(DropInvalidUtf8, KeepsValidSequencesOnly) {
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"plain", "plain"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"a\xff"
+         "b\xc3",
+         "ab"},
+        {"\xed\xa0\x80x", "x"},  // a surrogate is not UTF-8
+        {"\xc0\xafy", "y"},      // overlong
+        {"\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(drop_invalid_utf8(in), out) << in.toHex().toStdString();
+}
+
+class Verify : public ::testing::Test {
+  protected:
+    TestHttpServer server;
+    FetchOptions fast{2000, 20 * 1024 * 1024};
+
+    VerificationResult verify(const QString& path, const QStringList& expected) {
+        return verify_backlink_urls(server.url(path), expected, fast);
+    }
+};
+
+TEST_F(Verify, MatchingRules) {
+    server.route("/page", HttpResponse::html(R"(
+        <a href="https://brand.test/docs/">docs</a>
+        <a href="https://brand.test/pricing?ref=1#top">pricing</a>
+        <a href="/features">relative</a>
+        <a href="https://other.test/blog/">other host</a>
+        <a href="https://BRAND.test">home, other case</a>
+        <a href="https://B&#82;AND2.test">entity-written host</a>)"));
+    struct Case {
+        const char* expected;
+        bool matched;
+    };
+    const Case cases[] = {
+        {"https://brand.test/docs", true},      // trailing "/" on the page
+        {"https://brand.test/pricing", true},   // query and fragment appended
+        {"https://brand.test/features", true},  // relative link, same path
+        {"https://elsewhere.test/blog", true},  // same path on any host
+        {"https://brand.test", true},           // other case: only as text in the page
+        {"https://brand2.test", false},         // other case, not in the text either
+        {"brand.test/docs", false},             // no scheme never matches
+        {"https://brand.test/missing", false},
+    };
+    for (const auto& c : cases) {
+        const auto r = verify("/page", {c.expected});
+        EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+        EXPECT_EQ(r.verified, c.matched) << c.expected;
+    }
+    const auto r = verify("/page", {"https://brand.test/docs", "https://brand.test/nope",
+                                    "https://brand.test/pricing"});
+    EXPECT_FALSE(r.verified);
+    EXPECT_EQ(r.matched_urls,
+              (QStringList{"https://brand.test/docs", "https://brand.test/pricing"}));
+    EXPECT_EQ(r.checked_url, server.url("/page"));
+    EXPECT_TRUE(verify("/page", {}).verified);  // nothing expected: a fetched page verifies
+
+    const auto headers = server.requests().last().headers;
+    bool agent = false;
+    for (const auto& [name, value] : headers) {
+        if (name.toLower() == "user-agent") agent = value == "Mozilla/5.0";
+    }
+    EXPECT_TRUE(agent);
+}
+
+TEST_F(Verify, FailuresCarryReadableErrors) {
+    HttpResponse gone = HttpResponse::html("gone");
+    gone.status = 404;
+    HttpResponse boom = HttpResponse::html("boom");
+    boom.status = 500;
+    server.route("/404", gone);
+    server.route("/500", boom);
+    server.route("/loop", HttpResponse::redirect("/loop"));
+    server.route("/slow", HttpResponse::hanging());
+    struct Case {
+        QString url;
+        const char* contains;
+    };
+    const Case cases[] = {
+        {server.url("/404"), "404 Client Error: Not Found for url: "},
+        {server.url("/500"), "500 Server Error: Internal Server Error for url: "},
+        {server.url("/loop"), "Too many redirects"},
+        {server.url("/slow"), "Timed out"},
+        {QString("http://127.0.0.1:%1/").arg(quorvik::test::closed_port()), "Connection refused"},
+        {"not a url", "Invalid URL"},
+    };
+    for (const auto& c : cases) {
+        QElapsedTimer t;
+        t.start();
+        const auto r = verify_backlink_urls(c.url, {"https://brand.test"}, fast);
+        EXPECT_FALSE(r.verified);
+        EXPECT_TRUE(r.error.contains(c.contains))
+            << c.url.toStdString() << ": " << r.error.toStdString();
+        EXPECT_EQ(r.checked_url, c.url);
+        EXPECT_LT(t.elapsed(), 6000) << c.url.toStdString();
+    }
+    const auto none = verify_backlink_urls("", {"https://brand.test"});
+    EXPECT_EQ(none.error, "No profile URL available for verification.");
+    EXPECT_EQ(none.checked_url, "");
+}
+
+TEST_F(Verify, RedirectIsFollowedButTheRequestedUrlIsReported) {
+    server.route("/old", HttpResponse::redirect("/new/"));
+    server.route("/new/", HttpResponse::html(R"(<a href="pricing">rel</a>)"));
+    const auto r = verify("/old", {"https://brand.test/pricing"});
+    EXPECT_EQ(r.checked_url, server.url("/old"));
+    // Relative links resolve against the requested URL, so "pricing" is /pricing.
+    EXPECT_TRUE(r.verified);
+    EXPECT_EQ(server.hits("/new/"), 1);
+}
+
+TEST_F(Verify, InvalidUtf8IsDropped) {
+    server.route("/bytes", HttpResponse::html("<a href=\"https://brand.test/\xff"
+                                              "docs\">x</a>\xc3"));
+    EXPECT_TRUE(verify("/bytes", {"https://brand.test/docs"}).verified);
+}
+
+TEST_F(Verify, HugeBodyStopsAtTheCapWithoutGrowingMemory) {
+    HttpResponse huge = HttpResponse::html("<p>padding padding padding</p>\n");
+    huge.stream_bytes = qint64(1) << 30;  // 1 GiB
+    server.route("/huge", huge);
+    server.route("/small", HttpResponse::html("<a href=\"https://brand.test/x\">x</a>"));
+    const qint64 before = resident_kib();
+    QElapsedTimer t;
+    t.start();
+    FetchOptions capped{5000, 8 * 1024 * 1024};
+    const FetchResult page = fetch_page(server.url("/huge"), capped);
+    EXPECT_TRUE(page.truncated);
+    EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
+    EXPECT_EQ(page.body.size(), 8 * 1024 * 1024);
+    EXPECT_LT(resident_kib() - before, 100 * 1024);
+    EXPECT_LT(t.elapsed(), 20000);
+    // The verdict uses what was read.
+    const auto r = verify_backlink_urls(server.url("/huge"), {"https://brand.test/x"}, capped);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_FALSE(r.verified);
+}
