@@ -272,6 +272,16 @@ TYPED_TEST(PageOps, AFieldAddedASecondAfterLoadIsStillFilled) {
     EXPECT_EQ(this->page().evaluate("window.lateTrusted"), true);
 }
 
+TYPED_TEST(PageOps, FollowsANavigationMadeInThePage) {
+    this->open("/form.html");
+    // The user moves on in the same tab; the page is gone while the fill
+    // retries, and the field turns up a second after the next page loaded.
+    this->page().evaluate("setTimeout(() => { location.href = '/late.html'; }, 50), 0");
+    EXPECT_EQ(this->page().fill(R"(input[name="late_email"])", "moved@quorvik.test", 5000),
+              "moved@quorvik.test");
+    EXPECT_EQ(this->page().url(), this->url("/late.html"));
+}
+
 TYPED_TEST(PageOps, NetworkIdleWaitsForADelayedResource) {
     QElapsedTimer timer;
     timer.start();

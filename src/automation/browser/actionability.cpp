@@ -214,6 +214,13 @@ QString fill(Pump& pump, const QString& selector, const QString& text, int timeo
             result = run("prepare", deadline);
         } catch (const TimeoutError&) {
             throw timed_out();
+        } catch (const BrowserClosedError&) {
+            throw;
+        } catch (const BrowserError&) {
+            // The document went away under the script: a navigation. The
+            // next attempt runs in the new one.
+            reason = "the page was navigating";
+            continue;
         }
         const std::string state = result.value("state", std::string());
         if (state == "ok") {

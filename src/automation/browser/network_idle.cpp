@@ -1,5 +1,6 @@
 #include "automation/browser/network_idle.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace quorvik::browser {
@@ -28,6 +29,10 @@ void NetworkIdleTracker::load_fired() {
         m_quiet_since = std::max(m_quiet_since, m_clock.elapsed());
     }
     ++m_version;
+}
+
+bool NetworkIdleTracker::is_favicon(const std::string& url) {
+    return QUrl(QString::fromStdString(url)).path().endsWith("/favicon.ico");
 }
 
 qint64 NetworkIdleTracker::remaining_quiet_ms() const {

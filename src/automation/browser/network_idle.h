@@ -32,6 +32,10 @@ class NetworkIdleTracker {
     // happened.
     unsigned long long version() const { return m_version; }
 
+    // The browser fetches the site icon for its tab, not for the page; it does
+    // not count, as in Playwright.
+    static bool is_favicon(const std::string& url);
+
   private:
     QElapsedTimer m_clock;
     std::set<std::string> m_in_flight;

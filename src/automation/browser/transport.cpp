@@ -46,7 +46,11 @@ bool WebSocketTransport::connect_to(const QUrl& url, Pump& pump, const QDeadline
 }
 
 void WebSocketTransport::send(const QByteArray& message) {
-    if (m_open) m_socket.sendTextMessage(QString::fromUtf8(message));
+    if (!m_open) return;
+    m_socket.sendTextMessage(QString::fromUtf8(message));
+    // A last command before a blocking wait for the process must not sit in
+    // the socket's buffer.
+    m_socket.flush();
 }
 
 void WebSocketTransport::close() {

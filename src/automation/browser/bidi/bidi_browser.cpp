@@ -232,7 +232,8 @@ void BidiPage::on_event(const std::string& method, const Json& params) {
     const std::string id = request.value("request", std::string());
     if (id.empty()) return;
     if (method == "network.beforeRequestSent") {
-        m_idle.request_started(id);
+        if (!NetworkIdleTracker::is_favicon(request.value("url", std::string())))
+            m_idle.request_started(id);
     } else if (method == "network.responseCompleted" || method == "network.fetchError") {
         m_idle.request_ended(id);
     }

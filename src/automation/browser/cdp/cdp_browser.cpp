@@ -214,6 +214,9 @@ Json CdpPage::call(const std::string& method, const Json& params, const QDeadlin
 void CdpPage::on_event(const std::string& method, const Json& params) {
     if (method == "Network.requestWillBeSent") {
         const std::string id = params.value("requestId", std::string());
+        if (NetworkIdleTracker::is_favicon(
+                params.value("request", Json::object()).value("url", std::string())))
+            return;
         m_requests[id] = Request{params.value("frameId", std::string()),
                                  params.value("loaderId", std::string())};
         m_idle.request_started(id);
