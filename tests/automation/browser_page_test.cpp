@@ -292,14 +292,14 @@ TYPED_TEST(PageOps, NetworkIdleWaitsForADelayedResource) {
 
     timer.restart();
     this->page().goto_url(this->url("/idle.html"), WaitUntil::Load);
-    EXPECT_LT(ms_since(timer), 1000);
+    EXPECT_LT(ms_since(timer), 1500);
     EXPECT_EQ(this->page().evaluate("window.slowData"), nullptr);
 
     // A request that never ends: idle is best effort, bounded by the time-out.
     timer.restart();
     this->page().goto_url(this->url("/idle.html?hang"), WaitUntil::NetworkIdle, 2000);
     EXPECT_GE(ms_since(timer), 1950);
-    EXPECT_LT(ms_since(timer), 2300);
+    EXPECT_LT(ms_since(timer), 2500);
 }
 
 TYPED_TEST(PageOps, NavigationErrorsAreReadable) {

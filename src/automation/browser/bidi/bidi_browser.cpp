@@ -19,8 +19,7 @@ const char* const kEvents[] = {
     "browsingContext.contextCreated", "browsingContext.contextDestroyed",
 };
 
-// "unknown error: NS_ERROR_CONNECTION_REFUSED" and the like, without the
-// stack trace Firefox appends.
+// The first line of an error, without the stack trace Firefox appends.
 QString first_line(const QString& text) {
     return text.section('\n', 0, 0).trimmed();
 }
@@ -140,6 +139,23 @@ void BidiBrowser::start(const LaunchOptions& options) {
             if (!id.empty() && id != m_spare_context)
                 c.post("browsingContext.close", {{"context", id}});
         }
+        // Maximised like the Chromium family. Without a window manager the
+        // request never completes, so nobody waits for it.
+        try {
+            const Json windows = c.call("browser.getClientWindows", Json::object(), deadline)
+                                     .value("clientWindows", Json::array());
+            for (const Json& window : windows) {
+                c.post("browser.setClientWindowState",
+                       {{"clientWindow", window.value("clientWindow", std::string())},
+                        {"state", "maximized"}});
+            }
+        } catch (const BrowserClosedError&) {
+            throw;
+        } catch (const TimeoutError&) {
+            throw;
+        } catch (const BrowserError&) {
+            // A Firefox without window commands keeps its own size.
+        }
     } catch (const BrowserClosedError&) {
         if (pump.closed_text() == kAbortedText) throw;
         runtime.fail_launch("it ended before it was ready.");
@@ -252,7 +268,11 @@ void BidiPage::goto_url(const QString& url, WaitUntil wait, int timeout_ms) {
         throw;
     } catch (const BrowserError& e) {
         QString reason = first_line(e.text());
+        // "The browser refused browsingContext.navigate: unknown error: Error:
+        // NS_ERROR_CONNECTION_REFUSED": only the last part says anything.
         reason.remove(QRegularExpression("^The browser refused browsingContext\\.navigate: "));
+        reason.remove(QRegularExpression("^(unknown error: )?(Error: )?"));
+        if (!reason.endsWith('.')) reason += '.';
         throw NavigationError(QString("Could not open %1: %2").arg(url, reason));
     }
     m_idle.load_fired();
