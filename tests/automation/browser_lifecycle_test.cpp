@@ -192,6 +192,44 @@ TYPED_TEST(Lifecycle, APageThatOutlivesItsBrowserFailsCleanly) {
     EXPECT_TRUE(page->is_closed());
 }
 
+// The site worker and the auto-fill worker may run at the same time, each
+// with its own browser on its own thread.
+TEST(TwoWorkers, RunChromiumAndFirefoxAtTheSameTime) {
+    become_subreaper();
+    TestHttpServer server;
+    serve_fixture_pages(server);
+    const QString form = server.url("/form.html");
+    struct Run {
+        browser::BrowserKind kind;
+        QString value;
+        QString filled;
+        std::string error;
+    };
+    Run runs[] = {{browser::BrowserKind::Chromium, "chromium-worker", {}, {}},
+                  {browser::BrowserKind::Firefox, "firefox-worker", {}, {}}};
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (Run& run : runs) {
+        workers.emplace_back(QThread::create([&run, form] {
+            try {
+                auto b = browser::launch_browser(test_launch_options(run.kind));
+                auto page = b->new_page();
+                page->goto_url(form);
+                run.filled = page->fill(R"(input[name="company"])", run.value, 2500);
+                b->close();
+            } catch (const std::exception& e) {
+                run.error = e.what();
+            }
+        }));
+        workers.back()->start();
+    }
+    for (auto& worker : workers) ASSERT_TRUE(worker->wait(180000));
+    for (const Run& run : runs) {
+        EXPECT_EQ(run.error, "");
+        EXPECT_EQ(run.filled, run.value);
+    }
+    EXPECT_EQ(leftover_processes(), "");
+}
+
 // The port fallback: the same protocol over a loopback WebSocket.
 TEST(ChromiumPortTransport, DrivesChromiumOverItsDebuggingPort) {
     become_subreaper();

@@ -89,15 +89,15 @@ void BidiBrowser::start(const LaunchOptions& options) {
     QString endpoint;
     QByteArray seen;
     QObject listener;
-    QObject::connect(
-        &runtime.process(), &BrowserProcess::output, &listener, [&](const QByteArray& chunk) {
-            seen += chunk;
-            static const QRegularExpression re("WebDriver BiDi listening on (ws://[^\\s]+)");
-            const auto match = re.match(QString::fromLocal8Bit(seen));
-            if (match.hasMatch()) endpoint = match.captured(1);
-            if (seen.size() > 65536) seen = seen.right(4096);
-            pump.notify();
-        });
+    QObject::connect(&runtime.process(), &BrowserProcess::output, &listener,
+                     [&](const QByteArray& chunk) {
+                         seen += chunk;
+                         const QRegularExpression re("WebDriver BiDi listening on (ws://[^\\s]+)");
+                         const auto match = re.match(QString::fromLocal8Bit(seen));
+                         if (match.hasMatch()) endpoint = match.captured(1);
+                         if (seen.size() > 65536) seen = seen.right(4096);
+                         pump.notify();
+                     });
 
     const QDeadlineTimer deadline(options.launch_timeout_ms);
     try {
