@@ -330,16 +330,13 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
 
     layout->addWidget(
         _button(column, "Open Site Only", [this] { open_selected_site_in_browser(); }));
-    layout->addWidget(_later_button(
-        column, "Process Selected",
-        "Will open the selected site in an automated browser and fill its sign-up form."));
-    layout->addWidget(_later_button(column, "Process Next Queued",
-                                    "Will run the automation on the next pending site."));
-    layout->addWidget(_later_button(
-        column, "Verify Selected",
-        "Will fetch the selected site's page and check that it links to your brand."));
-    layout->addWidget(_later_button(column, "Verify All",
-                                    "Will check the backlinks of every site in the background."));
+    layout->addWidget(
+        _button(column, "Process Selected", [this] { m_app.process_selected_site(); }));
+    layout->addWidget(
+        _button(column, "Process Next Queued", [this] { m_app.process_next_site(); }));
+    layout->addWidget(
+        _button(column, "Verify Selected", [this] { m_app.verify_selected_site(); }));
+    layout->addWidget(_button(column, "Verify All", [this] { m_app.verify_all_sites(); }));
     layout->addWidget(_button(column, "Mark Verified", [this] { mark_selected_verified(); }));
     layout->addWidget(_button(column, "Skip Selected", [this] { skip_selected_site(); }));
 
@@ -418,6 +415,11 @@ void BacklinksTab::refresh_site_tree() {
                              .arg(verified)
                              .arg(follow_up)
                              .arg(total ? m_app.current_progress_index + 1 : 0));
+}
+
+void BacklinksTab::select_site(int position) {
+    _select_row(position);
+    m_app.selected_site_index = position;
 }
 
 void BacklinksTab::_select_row(int position) {

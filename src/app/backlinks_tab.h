@@ -43,6 +43,8 @@ class BacklinksTab : public QObject {
     void _restore_selection();
     int _find_next_progress_index() const;
     void refresh_site_tree();
+    // Selects the row of `position` and remembers it; the caller fills the details.
+    void select_site(int position);
     void update_site_details();
     void _append_profile_log(const QString& message);
 

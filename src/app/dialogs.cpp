@@ -31,6 +31,11 @@ void WidgetDialogs::message_box(QWidget* parent, Box box, const QString& title,
     }
 }
 
+void WidgetDialogs::prompt(QWidget* parent, const QString& title, const QString& message,
+                           std::function<void()> on_closed) {
+    ui::pause_prompt(parent, title, message, std::move(on_closed));
+}
+
 QString WidgetDialogs::open_file(QWidget* parent, const QString& caption, const QString& dir,
                                  const QString& filter) {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -22,6 +23,10 @@ public:
     // The platform's standard message box; returns when it is dismissed.
     virtual void message_box(QWidget* parent, Box box, const QString& title,
                              const QString& text) = 0;
+    // A prompt that waits for the user however long it takes (it never closes
+    // by itself); returns at once and calls on_closed when it is dismissed.
+    virtual void prompt(QWidget* parent, const QString& title, const QString& message,
+                        std::function<void()> on_closed) = 0;
     virtual QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                               const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& caption, const QString& path,
@@ -35,6 +40,8 @@ public:
                 const QString& kind) override;
     bool ask(QWidget* parent, const QString& title, const QString& message) override;
     void message_box(QWidget* parent, Box box, const QString& title, const QString& text) override;
+    void prompt(QWidget* parent, const QString& title, const QString& message,
+                std::function<void()> on_closed) override;
     QString open_file(QWidget* parent, const QString& caption, const QString& dir,
                       const QString& filter) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& path,

@@ -98,6 +98,13 @@ MainApplication::MainApplication(AppOptions options)
     // 23. Tabs.
     _build_tabs();
 
+    // Workers read the brand from a copy that follows every edit.
+    _publish_brand_snapshot();
+    for (BoundText* var : profile_vars) {
+        connect(var, &BoundText::changed, this, [this] { _publish_brand_snapshot(); });
+    }
+    connect(active_template, &BoundText::changed, this, [this] { _publish_brand_snapshot(); });
+
     // 24. Context menus once every field of the tabs exists.
     QTimer::singleShot(200, this, [this] { _apply_right_click_to_all(); });
 
@@ -116,6 +123,9 @@ MainApplication::MainApplication(AppOptions options)
         _save_config();
     }
 
+    // 28. The queue drain re-arms itself from now on.
+    QTimer::singleShot(150, this, [this] { _drain_ui_queue(); });
+
     // 29. Close button.
     root->set_close_handler([this] { on_close(); });
     connect(root, &QObject::destroyed, this, [this] { root = nullptr; });
@@ -127,6 +137,7 @@ MainApplication::MainApplication(AppOptions options)
 }
 
 MainApplication::~MainApplication() {
+    shutdown_workers();
     delete root;
 }
 
@@ -451,6 +462,8 @@ bool MainApplication::_save_config() {
 
 void MainApplication::on_close() {
     try {
+        // Runs waiting on the user end first, so their records are final.
+        shutdown_workers();
         // _save_config reports its own failure; the mirrors follow it.
         if (!_save_config()) return;
         Json sites_list;

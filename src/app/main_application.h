@@ -16,11 +16,15 @@
 #include "app/bound_value.h"
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "app/ui_queue.h"
+#include "automation/site_submission.h"
+#include "automation/verification.h"
 #include "appearance/skill_level.h"
 #include "core/models.h"
 #include "core/storage.h"
 
 class QPlainTextEdit;
+class QThread;
 class QTabWidget;
 class QWidget;
 
@@ -38,6 +42,9 @@ struct AppOptions {
     bool allow_splash = true;
     // Hands a URL to the system's default browser; QDesktopServices when unset.
     std::function<bool(const QUrl&)> open_default_url;
+    // How the workers launch the browser and fetch pages (tests shorten them).
+    SubmissionOptions submission;
+    FetchOptions fetch;
 };
 
 // Owns the main window, every tab and all in-memory state.
@@ -87,6 +94,27 @@ class MainApplication : public QObject {
     // Opens `url` in the browser named by browser_choice, else the default one.
     void _open_url_in_selected_browser(const QString& url);
 
+    // --- workers and the UI message queue ---
+    void process_selected_site();
+    void process_next_site();
+    void _start_processing(int position);
+    // On the site worker: the browser run, then verification; posts the result.
+    void _run_processing_worker(int position, std::shared_ptr<BacklinkSite> site);
+    // Verifies one site and records the outcome; any thread. With
+    // keep_window_painting the main thread repaints but takes no input.
+    VerificationResult _verify_site(BacklinkSite& site, const Json& brand,
+                                    bool keep_window_painting = false);
+    void verify_selected_site();
+    void verify_all_sites();
+    void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass);
+    void _drain_ui_queue();
+    // The brand values as last published by the main thread; any thread.
+    Json brand_snapshot() const;
+    // Cancels every gate and browser run, ends fetches and joins the workers,
+    // waiting at most wait_ms for each.
+    void shutdown_workers(int wait_ms = 5000);
+    UiQueue ui_queue;
+
     // --- state (owned here, shared by the tabs) ---
     MainWindow* root = nullptr;
     QElapsedTimer start_time;
@@ -128,6 +156,12 @@ class MainApplication : public QObject {
     static const std::vector<QString>& profile_keys();
 
   private:
+    void _publish_brand_snapshot();
+    void _start_worker(std::function<void()> body);
+    std::shared_ptr<Gate> _new_gate();
+    std::shared_ptr<browser::StopToken> _new_stop_token();
+    void _handle_ui_message(const UiMessage& message);
+    void _show_pause_prompt(const QString& title, const QString& message, std::shared_ptr<Gate> gate);
     void _build_tabs();
     void _finish_startup(bool first_run);
     void _show_tk_splash();
@@ -145,6 +179,15 @@ class MainApplication : public QObject {
     QString m_seo_excerpt;
     QString m_seo_faq_text;
     bool m_show_window_on_run = true;
+
+    mutable std::mutex m_brand_mutex;
+    Json m_brand_snapshot;
+    std::mutex m_worker_mutex;
+    bool m_shutting_down = false;
+    std::vector<std::weak_ptr<Gate>> m_gates;
+    std::vector<std::weak_ptr<browser::StopToken>> m_stop_tokens;
+    std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
+    std::vector<QThread*> m_workers;  // main thread only
 };
 
 }  // namespace quorvik

@@ -139,7 +139,20 @@ SilentNotification::SilentNotification(QWidget* owner, const QString& title, con
 
     reveal_and_grab(this, ok_button);
     // Bound to this window, so a notification closed earlier cancels it.
-    QTimer::singleShot(self_close_ms, this, &QWidget::close);
+    if (self_close_ms > 0) QTimer::singleShot(self_close_ms, this, &QWidget::close);
+}
+
+SilentNotification* pause_prompt(QWidget* owner, const QString& title, const QString& message,
+                                 std::function<void()> on_closed) {
+    auto* prompt = new SilentNotification(owner, title, message, "info", 0);
+    prompt->layout()->activate();
+    const int height = std::max(130, prompt->layout()->totalHeightForWidth(360));
+    prompt->setFixedSize(360, height);
+    prompt->move(centred_over(owner, prompt->size()));
+    QObject::connect(prompt, &QObject::destroyed, [on_closed = std::move(on_closed)] {
+        if (on_closed) on_closed();
+    });
+    return prompt;
 }
 
 SilentNotification* silent_popup(QWidget* owner, const QString& title, const QString& message,

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +37,12 @@ class SilentNotification : public QWidget {
     QLabel* message_label = nullptr;
     QPushButton* ok_button = nullptr;
 };
+
+// The form a waiting worker uses: like an info notification, but it never
+// closes by itself and grows to fit its text (never below 130 high), so its
+// OK button is always visible. on_closed runs however it is closed.
+SilentNotification* pause_prompt(QWidget* owner, const QString& title, const QString& message,
+                                 std::function<void()> on_closed);
 
 // Shows a notification and returns at once.
 SilentNotification* silent_popup(QWidget* owner, const QString& title, const QString& message,

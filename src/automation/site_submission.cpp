@@ -117,6 +117,14 @@ void process_site_submission(const BacklinkSite& site, const Json& brand, const 
     }
     page->blur();
     pause(site);
+    // A window the user closed while we waited means the run did not finish;
+    // asking the page anything reveals it.
+    try {
+        page->url();
+    } catch (const browser::BrowserClosedError&) {
+        throw;
+    } catch (const browser::BrowserError&) {
+    }
     log("User verification completed. Closing browser.");
     chromium->close();
 }

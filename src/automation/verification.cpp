@@ -156,7 +156,25 @@ FetchResult fetch_page(const QString& url, const FetchOptions& options) {
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    QTimer cancel_check;
+    bool cancelled = false;
+    if (options.cancel) {
+        QObject::connect(&cancel_check, &QTimer::timeout, &loop, [&] {
+            if (!options.cancel->load()) return;
+            cancelled = true;
+            reply->abort();
+        });
+        cancel_check.start(100);
+    }
+    if (!reply->isFinished()) {
+        loop.exec(options.exclude_user_input ? QEventLoop::ExcludeUserInputEvents
+                                             : QEventLoop::AllEvents);
+    }
+    if (cancelled) {
+        delete reply;
+        result.error = "The program is closing.";
+        return result;
+    }
 
     if (!result.truncated) {
         if (reply->error() != QNetworkReply::NoError) {

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <memory>
 
 #include "core/json_text.h"
 
@@ -33,6 +35,10 @@ struct VerificationResult {
 struct FetchOptions {
     int timeout_ms = 20000;
     qint64 max_body_bytes = 20 * 1024 * 1024;  // a hostile page cannot exhaust memory
+    // Set by another thread to end the fetch at once (program shut-down).
+    std::shared_ptr<std::atomic_bool> cancel;
+    // On the main thread: keep painting the window, but take no input.
+    bool exclude_user_input = false;
 };
 
 // One GET with "User-Agent: Mozilla/5.0"; the body is UTF-8 with invalid bytes

@@ -37,7 +37,7 @@ struct App {
     std::unique_ptr<MainApplication> app;
     std::vector<QUrl> default_browser;  // URLs handed to the default browser
 
-    explicit App(const TempBase& dir) {
+    explicit App(const TempBase& dir, const std::function<void(AppOptions&)>& tune = {}) {
         AppOptions o;
         o.base_dir = dir.base();
         o.resource_dir = dir.base();
@@ -48,6 +48,7 @@ struct App {
             default_browser.push_back(url);
             return true;
         };
+        if (tune) tune(o);
         app = std::make_unique<MainApplication>(o);
         app->root->show();
     }

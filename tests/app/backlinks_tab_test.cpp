@@ -214,8 +214,7 @@ TEST(BacklinksButtons, LaterActionsAreDisabledAndSayWhatTheyWillDo) {
     TempBase dir;
     App a(dir);
     for (const char* label :
-         {"Bulk Add (50+)", "Import Sites", "Export CSV", "Export JSON", "Process Selected",
-          "Process Next Queued", "Verify Selected", "Verify All", "Save Profile Defaults",
+         {"Bulk Add (50+)", "Import Sites", "Export CSV", "Export JSON", "Save Profile Defaults",
           "Quick Website Setup", "Export Template Snapshot", "Export Setup CSV", "❓ Help"}) {
         QPushButton* b = a.button(QString::fromUtf8(label));
         ASSERT_NE(b, nullptr);
@@ -224,7 +223,8 @@ TEST(BacklinksButtons, LaterActionsAreDisabledAndSayWhatTheyWillDo) {
     }
     for (const char* label :
          {"Add Site", "Edit Site", "Delete Site", "Duplicate", "Load Starter Directories",
-          "Save Sites", "Open Site Only", "Mark Verified", "Skip Selected"}) {
+          "Save Sites", "Open Site Only", "Process Selected", "Process Next Queued",
+          "Verify Selected", "Verify All", "Mark Verified", "Skip Selected"}) {
         EXPECT_TRUE(a.button(label)->isEnabled()) << label;
     }
 }
@@ -237,7 +237,8 @@ TEST(BacklinksActions, EveryActionOnTheSelectedSiteNeedsOne) {
     ASSERT_TRUE(a.selected_rows().empty());
     const QByteArray before = dir.read("data/config.json");
     for (const char* label : {"Edit Site", "Delete Site", "Duplicate", "Mark Verified",
-                              "Skip Selected", "Open Site Only"}) {
+                              "Skip Selected", "Open Site Only", "Process Selected",
+                              "Verify Selected"}) {
         a.dialogs->shown.clear();
         a.click(label);
         ASSERT_EQ(a.dialogs->shown.size(), 1u) << label;

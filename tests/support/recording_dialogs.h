@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -35,6 +37,21 @@ class RecordingDialogs : public Dialogs {
     }
     void message_box(QWidget*, Box box, const QString& title, const QString& text) override {
         shown.push_back({"box:" + QString::number(int(box)), title, text});
+    }
+    // Prompts waiting for the user; the test dismisses them when it likes.
+    struct Prompt {
+        QString title;
+        QString message;
+        std::function<void()> on_closed;
+        void dismiss() {
+            if (on_closed) std::exchange(on_closed, nullptr)();
+        }
+    };
+    std::vector<Prompt> prompts;
+    void prompt(QWidget*, const QString& title, const QString& message,
+                std::function<void()> on_closed) override {
+        shown.push_back({"prompt", title, message});
+        prompts.push_back({title, message, std::move(on_closed)});
     }
     QString open_file(QWidget*, const QString& caption, const QString&, const QString&) override {
         shown.push_back({"open", caption, {}});

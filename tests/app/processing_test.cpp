@@ -1,0 +1,317 @@
+// Site processing and verification through the real window: the workers, the
+// UI message queue, real Chromium on a local sign-up form, and pages served
+// on 127.0.0.1.
+#include <QMap>
+#include <QProcess>
+#include <QUrlQuery>
+
+#include "app/ui_kit.h"
+#include "app_harness.h"
+#include "automation/browser/browser.h"
+#include "support/http_server.h"
+#include "support/process_tree.h"
+#include "support/qt_printers.h"
+
+using namespace quorvik;
+using namespace quorvik::test;
+
+namespace {
+
+const char* const SIGNUP_FORM = R"(<!doctype html><html><body><form>
+<input name="username"><input type="email" name="email"><input name="website">
+</form><script>
+document.addEventListener('input', e => {
+  if (!e.isTrusted) return;
+  fetch('/report?' + new URLSearchParams({field: e.target.name, value: e.target.value}));
+});
+</script></body></html>)";
+
+const char* const PUBLISHED_PROFILE = R"(<html><body><h1>Brand Co</h1>
+<a href="https://brand.test/">home</a> <a href="https://brand.test/docs/">docs</a>
+<a href="/pricing?ref=profile">pricing</a></body></html>)";
+
+QMap<QString, QString> reported(const TestHttpServer& server) {
+    QMap<QString, QString> out;
+    for (const auto& r : server.requests()) {
+        if (r.path != "/report") continue;
+        const QUrlQuery q(QString::fromUtf8(r.query).replace(QChar('+'), "%20"));
+        out[q.queryItemValue("field", QUrl::FullyDecoded)] =
+            q.queryItemValue("value", QUrl::FullyDecoded);
+    }
+    return out;
+}
+
+Json site_map(const QString& name, const QString& signup, const QString& profile = {},
+              const QString& status = "Queued") {
+    return Json{{"name", ss(name)},
+                {"signup_url", ss(signup)},
+                {"profile_url", ss(profile)},
+                {"status", ss(status)}};
+}
+
+Json brand_config(const Json& sites) {
+    Json c = Json::object();
+    c["profile"] = Json{{"site_name", "Brand Co"},
+                        {"username", "brand_user"},
+                        {"email", "me@brand.test"},
+                        {"phone", ""},
+                        {"password", ""},
+                        {"default_target_url", "https://brand.test"},
+                        {"extra_link_1_url", "https://brand.test/docs"},
+                        {"extra_link_2_url", "https://brand.test/pricing"}};
+    c["sites"] = sites;
+    return c;
+}
+
+void fast_workers(AppOptions& o) {
+    o.submission.launch.isolate_network = true;
+    o.submission.launch.launch_timeout_ms = 90000;
+    o.submission.field_timeout_ms = 500;
+    o.submission.link_timeout_ms = 300;
+    o.submission.navigation_timeout_ms = 15000;
+    o.fetch.timeout_ms = 2000;
+}
+
+QStringList log_lines(App& a) {
+    QStringList lines;
+    for (const QString& line : a.tab().profile_log->toPlainText().split('\n', Qt::SkipEmptyParts)) {
+        lines << line.mid(line.indexOf("] ") + 2);  // without the time stamp
+    }
+    return lines;
+}
+
+const RecordingDialogs::Shown* last_notice(App& a) {
+    for (auto it = a.dialogs->shown.rbegin(); it != a.dialogs->shown.rend(); ++it) {
+        if (it->what.startsWith("notify")) return &*it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
+    TestHttpServer server;
+    server.route("/signup", HttpResponse::html(SIGNUP_FORM));
+    server.route("/report", HttpResponse::html("ok"));
+    server.route("/u/brand", HttpResponse::html(PUBLISHED_PROFILE));
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array(
+                       {site_map("Local Dir", server.url("/signup"), server.url("/u/brand"))})));
+    App a(dir, fast_workers);
+    a.click_row(0);
+    a.click("Process Selected");
+    EXPECT_TRUE(a.m().processing);
+    EXPECT_EQ(a.m().sites[0]->status, "In Progress");
+    EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "In Progress");
+
+    ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000))
+        << log_lines(a).join("\n").toStdString();
+    auto& prompt = a.dialogs->prompts[0];
+    EXPECT_EQ(prompt.title, "Manual Verification Required");
+    EXPECT_EQ(prompt.message,
+              "Site: Local Dir\n\nFinish any CAPTCHA, SMS, email verification, or additional "
+              "profile fields in the browser.\n\nSubmit the form in the browser, then click OK "
+              "here to continue.");
+    // Before the prompt is answered, the page holds the brand's values.
+    ASSERT_TRUE(wait_until([&] { return reported(server).size() >= 3; }, 5000));
+    const auto fields = reported(server);
+    EXPECT_EQ(fields.value("username"), "brand_user");
+    EXPECT_EQ(fields.value("email"), "me@brand.test");
+    EXPECT_EQ(fields.value("website"), "https://brand.test");
+    // The worker waits however long the prompt stays.
+    QTest::qWait(500);
+    EXPECT_TRUE(a.m().processing);
+    EXPECT_EQ(server.hits("/u/brand"), 0);
+
+    prompt.dismiss();
+    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 30000));
+    const BacklinkSite& s = *a.m().sites[0];
+    EXPECT_EQ(s.status, "Verified");
+    EXPECT_TRUE(s.backlink_verified);
+    EXPECT_EQ(qs(s.last_result), "Automation completed and verified on " + server.url("/u/brand"));
+    EXPECT_EQ(qs(s.backlink_url), server.url("/u/brand"));
+    const Json saved = dir.read_json("data/config.json")["sites"][0];
+    EXPECT_EQ(saved["status"], "Verified");
+    EXPECT_EQ(qs(saved["backlink_url"].get<std::string>()), server.url("/u/brand"));
+    EXPECT_EQ(dir.read_json("data/sites.json")[0]["last_result"], saved["last_result"]);
+    EXPECT_EQ(log_lines(a), (QStringList{"Starting processing for Local Dir.",
+                                         "Starting browser automation for Local Dir.",
+                                         "Page loaded. Attempting to fill known profile fields.",
+                                         "User verification completed. Closing browser.",
+                                         "Completed Local Dir."}));
+    EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+}
+
+TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
+    TestHttpServer server;
+    server.route("/signup", HttpResponse::html(SIGNUP_FORM));
+    TempBase dir;
+    const QString closed = QString("http://127.0.0.1:%1/join").arg(closed_port());
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("Closed Port", closed),
+                                             site_map("Closed Window", server.url("/signup"))})));
+    App a(dir, fast_workers);
+
+    a.click_row(0);
+    a.click("Process Selected");
+    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 90000));
+    const BacklinkSite& first = *a.m().sites[0];
+    EXPECT_EQ(first.status, "Failed");
+    EXPECT_TRUE(qs(first.last_result).contains("127.0.0.1")) << first.last_result;
+    EXPECT_EQ(log_lines(a).last(), "Failed Closed Port: " + qs(first.last_result));
+    EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "Failed");
+
+    // The user closes the browser window while the run waits at its prompt.
+    a.click_row(1);
+    a.click("Process Selected");
+    ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000));
+    QProcess xdotool;
+    xdotool.start("sh", {"-c",
+                         "w=$(xdotool search --onlyvisible --class chromium | tail -n 1) && "
+                         "xdotool windowfocus --sync \"$w\" key ctrl+shift+w"});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    QTest::qWait(1500);
+    a.dialogs->prompts[0].dismiss();
+    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 30000));
+    const BacklinkSite& second = *a.m().sites[1];
+    EXPECT_EQ(second.status, "Failed");
+    EXPECT_EQ(second.last_result, browser::kClosedText);
+    EXPECT_EQ(log_lines(a).last(), QString("Failed Closed Window: ") + browser::kClosedText);
+    EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+}
+
+TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("Done", "https://d.test", "", "Verified"),
+                                             site_map("No URL", "", "", "Failed"),
+                                             site_map("Queued", "https://q.test")})));
+    App a(dir, fast_workers);
+    // The failed site above the queued one is next; it has no URL.
+    a.click("Process Next Queued");
+    EXPECT_EQ(a.selected_rows(), std::vector<int>{1});
+    ASSERT_NE(last_notice(a), nullptr);
+    EXPECT_EQ(last_notice(a)->title, "Missing URL");
+    EXPECT_EQ(last_notice(a)->message, "This site does not have a valid URL.");
+    EXPECT_EQ(a.m().sites[1]->status, "Failed");
+    EXPECT_FALSE(a.m().processing);
+
+    // Busy while a run is going.
+    a.m().processing = true;
+    a.click_row(2);
+    a.click("Process Selected");
+    EXPECT_EQ(last_notice(a)->title, "Busy");
+    EXPECT_EQ(last_notice(a)->message, "A site is already being processed.");
+    EXPECT_EQ(a.m().sites[2]->status, "Queued");
+    a.m().processing = false;
+
+    for (auto& s : a.m().sites) s->status = "Skipped";
+    a.click("Process Next Queued");
+    EXPECT_EQ(last_notice(a)->title, "Queue Complete");
+    EXPECT_EQ(last_notice(a)->message, "No queued or follow-up sites remain.");
+}
+
+TEST(UiQueue, MessagesAreHandledInOrderAndUnknownKindsDropped) {
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("S", "https://s.test")})));
+    dir.write_json("data/config.json", [&] {
+        Json c = brand_config(Json::array({site_map("S", "https://s.test")}));
+        c["profiles"] = Json::array({Json{{"name", "Plat"}}});
+        return c;
+    }());
+    App a(dir);
+    auto gate = std::make_shared<Gate>();
+    a.m().ui_queue.put({"log", Json("one"), nullptr});
+    a.m().ui_queue.put({"mystery", Json("ignored"), nullptr});
+    a.m().ui_queue.put({"profile_log", Json("two"), nullptr});
+    a.m().ui_queue.put(
+        {"profile_pause", Json{{"platform_name", "Plat"}, {"phase", "pre_fill"}}, gate});
+    a.m().ui_queue.put(
+        {"profile_pause", Json{{"platform_name", "Plat"}, {"prompt", "Check it."}}, nullptr});
+    a.m().profile_processing = true;
+    a.m().ui_queue.put({"profile_processing_result",
+                        Json{{"success", false}, {"index", 0}, {"error", "boom"}}, nullptr});
+    ASSERT_TRUE(wait_until([&] { return !a.m().profile_processing; }));
+    EXPECT_EQ(log_lines(a),
+              (QStringList{"one", "[Profile] two", "[Profile] Auto-fill failed for Plat: boom"}));
+    ASSERT_EQ(a.dialogs->prompts.size(), 2u);
+    EXPECT_EQ(a.dialogs->prompts[0].title, "Manual Step Required");
+    EXPECT_EQ(a.dialogs->prompts[0].message,
+              "Platform: Plat\n\nNavigate to the exact signup/register page in the opened "
+              "browser.\n\nClick OK to start auto-fill on the current page.");
+    EXPECT_EQ(a.dialogs->prompts[1].message,
+              "Platform: Plat\n\nCheck it.\n\nReview fields, solve CAPTCHA/email/SMS checks, "
+              "submit in the browser, then click OK to continue.");
+    EXPECT_FALSE(gate->settled());
+    a.dialogs->prompts[0].dismiss();
+    EXPECT_TRUE(gate->wait());
+}
+
+TEST(PausePrompt, NeverClosesByItselfAndFitsItsText) {
+    QWidget owner;
+    owner.resize(900, 800);
+    owner.show();
+    bool closed = false;
+    const QString text = QString("Site: A very long name\n\n") + QString("word ").repeated(120);
+    QPointer<ui::SilentNotification> p =
+        ui::pause_prompt(&owner, "Manual Verification Required", text, [&] { closed = true; });
+    ASSERT_TRUE(wait_until([&] { return p && p->isVisible(); }));
+    EXPECT_EQ(p->width(), 360);
+    EXPECT_GT(p->height(), 130);
+    const QRect ok = p->ok_button->geometry();
+    EXPECT_LE(ok.bottom(), p->height());
+    QPointer<ui::SilentNotification> short_one = ui::pause_prompt(&owner, "T", "short", nullptr);
+    EXPECT_EQ(short_one->height(), 130);
+    short_one->close();
+    QTest::qWait(8500);  // past the self-close of ordinary notifications
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_FALSE(closed);
+    QTest::mouseClick(p->ok_button, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return closed; }));
+}
+
+TEST(VerifySites, SelectedAndAll) {
+    TestHttpServer server;
+    server.route("/full", HttpResponse::html(PUBLISHED_PROFILE));
+    server.route("/partial",
+                 HttpResponse::html(R"(<a href="https://brand.test">x</a><a href="/docs">d</a>)"));
+    HttpResponse gone = HttpResponse::html("gone");
+    gone.status = 404;
+    server.route("/gone", gone);
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("Full", "", server.url("/full")),
+                                             site_map("Partial", "", server.url("/partial")),
+                                             site_map("Gone", "", server.url("/gone"))})));
+    App a(dir, fast_workers);
+
+    a.click_row(1);
+    a.click("Verify Selected");
+    EXPECT_EQ(a.m().sites[1]->status, "Needs Follow-Up");
+    EXPECT_EQ(qs(a.m().sites[1]->last_result),
+              "Matched 2 of 3 expected links on " + server.url("/partial"));
+    EXPECT_EQ(last_notice(a)->title, "Verification Incomplete");
+    EXPECT_EQ(last_notice(a)->message, qs(a.m().sites[1]->last_result));
+    EXPECT_EQ(a.m().sites[1]->last_processed, "2026-12-16 09:15:00");
+
+    a.click_row(2);
+    a.click("Verify Selected");
+    EXPECT_TRUE(
+        qs(a.m().sites[2]->last_result).startsWith("Verification failed: 404 Client Error"));
+
+    a.click("Verify All");
+    EXPECT_EQ(last_notice(a)->title, "Verifying");
+    EXPECT_EQ(last_notice(a)->message,
+              "Checking 3 sites in the background. Results will update when complete.");
+    ASSERT_TRUE(
+        wait_until([&] { return last_notice(a)->title == "Verification Complete"; }, 20000));
+    EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites.");
+    EXPECT_EQ(a.m().sites[0]->status, "Verified");
+    EXPECT_EQ(qs(a.m().sites[0]->last_result), "Verified links on " + server.url("/full"));
+    EXPECT_FALSE(a.m().processing);
+    EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "Verified");
+    EXPECT_EQ(a.summary(), "Total: 3 | Queued: 0 | Verified: 1 | Follow-Up: 2 | Next: 2");
+}
