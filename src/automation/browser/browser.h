@@ -17,8 +17,11 @@
 // the time-out or the end of the browser, so the thread needs no running
 // event loop of its own (a QThread, or any thread Qt adopts, will do). A
 // browser and its pages belong to the thread that launched them: call them
-// and destroy them there. Only Browser::abort() may be called from another
-// thread, for instance by the main thread at shutdown.
+// and destroy them there. To end a run from another thread (the main thread
+// at shutdown), give the launch a StopToken and call its stop(); unlike
+// Browser::abort(), the token stays safe to use after the browser is gone.
+// While a call waits, the thread's other events (timers, queued calls) run
+// in its local loop; they should not call the engine themselves.
 //
 // Errors are exceptions derived from BrowserError; what() is a sentence meant
 // for the user. Destroying a Browser ends its process and removes its profile.

@@ -89,6 +89,8 @@ class BrowserRuntime {
     const LaunchOptions& options() const { return m_options; }
     QString profile_dir() const { return m_profile.path(); }
     QString name() const { return browser_kind_name(m_options.kind); }
+    // The process id while the browser runs, else 0.
+    qint64 running_pid() const { return m_process->is_running() ? m_process->pid() : 0; }
 
     // Thread-safe: kill the browser and fail every wait with kAbortedText.
     void abort();

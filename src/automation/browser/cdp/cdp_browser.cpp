@@ -160,9 +160,7 @@ void CdpBrowser::abort() {
 }
 
 qint64 CdpBrowser::process_id() const {
-    return m_core && m_core->runtime
-               ? (m_core->runtime->process().is_running() ? m_core->runtime->process().pid() : 0)
-               : 0;
+    return m_core ? m_core->runtime->running_pid() : 0;
 }
 
 // ---------------------------------------------------------------------------
