@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <QTest>
@@ -168,7 +170,9 @@ TEST(MainApplicationClose, FailedSaveKeepsTheWindowOpenAndSaysWhy) {
 TEST(MainApplicationStart, DamagedStateFileIsSetAsideAndReported) {
     TempBase dir;
     dir.write("data/config.json", "{\"profile\": [");
-    dir.write_json("data/profile.json", Json{{"site_name", "Mirror"}});
+    // A configured brand, so the built-in template leaves it alone.
+    dir.write_json("data/profile.json",
+                   Json{{"site_name", "Mirror"}, {"site_url", "https://mirror.test"}});
     App a(dir);
     EXPECT_EQ(a.app->profile_vars["site_name"]->get(), "Mirror");
     const QStringList moved = QDir(dir.data()).entryList({"config.json.damaged-*"});
@@ -177,4 +181,30 @@ TEST(MainApplicationStart, DamagedStateFileIsSetAsideAndReported) {
     ASSERT_EQ(a.dialogs->shown.size(), 1u);
     EXPECT_EQ(a.dialogs->shown[0].title, "Damaged Data File");
     EXPECT_TRUE(a.dialogs->shown[0].message.contains(moved[0]));
+}
+
+TEST(MainApplicationStart, OwnSplashShowsTheLogoThenTheWindow) {
+    TempBase dir;
+    dir.write("data/config.json", R"({"profile": {"site_name": "Acme"}})");
+    QFile logo(QString(QUORVIK_SOURCE_DIR) + "/resources/logo.png");
+    ASSERT_TRUE(logo.open(QIODevice::ReadOnly));
+    dir.write("logo.png", logo.readAll());
+    App a(dir);
+    QWidget* splash = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->size() == QSize(480, 320)) splash = w;
+    }
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
+    const auto labels = splash->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);  // logo, title, "Loading…"
+    const QPixmap pixmap = labels[0]->pixmap();
+    EXPECT_LE(pixmap.width(), 340);
+    EXPECT_LE(pixmap.height(), 200);
+    EXPECT_EQ(labels[1]->text(), "Quorvik Link Builder");
+    EXPECT_FALSE(a.app->root->isVisible());
+    QPointer<QWidget> guard(splash);
+    QTest::qWait(3700);
+    EXPECT_TRUE(guard.isNull() || !guard->isVisible());
+    EXPECT_TRUE(a.app->root->isVisible());
 }
