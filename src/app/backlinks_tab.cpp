@@ -19,6 +19,7 @@
 #include "app/main_application.h"
 #include "app/site_dialog.h"
 #include "core/directories_seed.h"
+#include "core/templates.h"
 
 namespace quorvik {
 
@@ -149,9 +150,8 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     help->setStyleSheet(QString(GREY_BUTTON) + "QPushButton { font-size: 9pt; }");
     title_row->addWidget(help);
     title_row->addStretch(1);
-    auto* setup = _later_button(
-        block, "Quick Website Setup",
-        "Will open the website and brand setup dialog with the saved website profiles.");
+    auto* setup =
+        _button(block, "Quick Website Setup", [this] { m_app.open_website_brand_setup_dialog(); });
     setup->setFixedWidth(150);
     title_row->addWidget(setup);
     layout->addLayout(title_row);
@@ -167,16 +167,29 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     auto* template_row = new QHBoxLayout();
     template_row->addWidget(new QLabel("Optional Template", block));
     template_menu = new QComboBox(block);
-    template_menu->addItem(m_app.active_template->get());
+    template_menu->setObjectName("template_menu");
+    template_menu->addItems(get_template_names());
+    // A stored name that is no template is shown as it is.
+    if (template_menu->findText(m_app.active_template->get()) < 0) {
+        template_menu->addItem(m_app.active_template->get());
+    }
+    template_menu->setCurrentText(m_app.active_template->get());
     template_menu->setMinimumWidth(160);
-    template_menu->setEnabled(false);
-    template_menu->setToolTip(
-        "Will list the brand templates; choosing one fills the brand fields.");
+    // "activated" also fires when the shown template is chosen again.
+    connect(template_menu, &QComboBox::activated, this, [this](int index) {
+        const QString name = template_menu->itemText(index);
+        m_app.active_template->set(name);
+        m_app.apply_template(name, false);
+    });
+    connect(m_app.active_template, &BoundText::changed, template_menu, [this](const QString& v) {
+        if (template_menu->findText(v) < 0) template_menu->addItem(v);
+        template_menu->setCurrentText(v);
+    });
     template_row->addWidget(template_menu);
-    template_row->addWidget(_later_button(block, "Export Template Snapshot",
-                                          "Will save the brand values as a template snapshot."));
     template_row->addWidget(
-        _later_button(block, "Export Setup CSV", "Will export the brand values as a CSV file."));
+        _button(block, "Export Template Snapshot", [this] { m_app.export_template_snapshot(); }));
+    template_row->addWidget(
+        _button(block, "Export Setup CSV", [this] { m_app.export_website_brand_csv(); }));
     template_row->addStretch(1);
     layout->addLayout(template_row);
 
@@ -189,8 +202,8 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
 
     auto* save_row = new QHBoxLayout();
     save_row->addStretch(1);
-    save_row->addWidget(_later_button(block, "Save Profile Defaults",
-                                      "Will save the brand values above as your defaults."));
+    save_row->addWidget(
+        _button(block, "Save Profile Defaults", [this] { m_app.save_profile_defaults(); }));
     layout->addLayout(save_row);
     return block;
 }
@@ -284,15 +297,15 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
         _button(column, "Add Site", [this] { open_new_site_dialog(); }),
-        _later_button(column, "Bulk Add (50+)", "Will add many sites at once from pasted rows."),
+        _button(column, "Bulk Add (50+)", [this] { m_app.bulk_add_sites_dialog(); }),
         _button(column, "Edit Site", [this] { open_site_dialog(); }),
         _button(column, "Delete Site", [this] { delete_selected_site(); }),
         _button(column, "Duplicate", [this] { duplicate_selected_site(); }),
         _button(column, "Load Starter Directories", [this] { load_top_directories(); }),
-        _later_button(column, "Import Sites", "Will import sites from a JSON or CSV file."),
+        _button(column, "Import Sites", [this] { m_app.import_sites(); }),
         _button(column, "Save Sites", [this] { m_app.persist_sites(true); }),
-        _later_button(column, "Export CSV", "Will export the site queue as a CSV file."),
-        _later_button(column, "Export JSON", "Will export the site queue as a JSON file."),
+        _button(column, "Export CSV", [this] { m_app.export_sites(); }),
+        _button(column, "Export JSON", [this] { m_app.export_sites_json(); }),
     };
     for (int i = 0; i < 10; ++i) grid->addWidget(row_buttons[i], i / 3, i % 3);
     layout->addLayout(grid);

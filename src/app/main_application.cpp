@@ -108,6 +108,9 @@ MainApplication::MainApplication(AppOptions options)
     // 24. Context menus once every field of the tabs exists.
     QTimer::singleShot(200, this, [this] { _apply_right_click_to_all(); });
 
+    // 25. An unconfigured installation starts from the chosen template.
+    if (_should_bootstrap_template()) apply_template(active_template->get(), true);
+
     // 26. The site list, its remembered selection and its details.
     refresh_site_tree();
     _restore_selection();
@@ -200,7 +203,7 @@ void MainApplication::_load_variables() {
     for (const auto& entry : app_config["profiles"]) {
         profiles.push_back(std::make_shared<ProfilePlatform>(ProfilePlatform::from_dict(entry)));
     }
-    website_profiles = app_config["website_profiles"];
+    website_profiles = _normalize_website_profiles(app_config["website_profiles"]);
     selected_platform_index = position_value(pp.value("selected_platform_index", Json(0)));
     current_profile_progress_index =
         position_value(pp.value("current_profile_progress_index", Json(0)));

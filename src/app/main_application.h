@@ -31,6 +31,8 @@ class QWidget;
 namespace quorvik {
 
 class BacklinksTab;
+class BulkAddDialog;
+class BrandSetupDialog;
 
 // What the entry point and the tests choose about a start.
 struct AppOptions {
@@ -115,6 +117,35 @@ class MainApplication : public QObject {
     void shutdown_workers(int wait_ms = 5000);
     UiQueue ui_queue;
 
+    // --- bulk add, import and export of sites (main_application_sites.cpp) ---
+    void bulk_add_sites_dialog();
+    // Adds the pasted rows; true when sites were added and the dialog may close.
+    bool _bulk_add_sites(const QString& text);
+    void import_sites();
+    void export_sites();
+    void export_sites_json();
+    // The chosen file, or empty text when the user cancels.
+    QString choose_import_file();
+
+    // --- brand templates and the website profile library (main_application_brand.cpp) ---
+    bool _should_bootstrap_template() const;
+    void apply_template(const QString& template_name, bool initial_load = false);
+    bool _profile_is_defaultish() const;
+    void export_template_snapshot();
+    void open_website_brand_setup_dialog();
+    Json _parse_website_profile_text(const QString& text) const;
+    QString _profile_identity(const Json& profile) const;
+    bool _upsert_website_profile(const Json& profile, bool show_limit_warning = true);
+    Json _normalize_website_profiles(const Json& stored) const;
+    void save_profile_defaults();
+    // Exports `values`, or the brand snapshot when null or empty.
+    void export_website_brand_csv(const Json& values = Json());
+    // "Save Website Setup" of the setup dialog, given its snapshot.
+    void _save_website_setup(const Json& dialog_snapshot);
+    // The SEO excerpt and FAQ texts, held here until the SEO tab edits them.
+    const QString& seo_excerpt() const { return m_seo_excerpt; }
+    const QString& seo_faq_text() const { return m_seo_faq_text; }
+
     // --- state (owned here, shared by the tabs) ---
     MainWindow* root = nullptr;
     QElapsedTimer start_time;
@@ -144,6 +175,9 @@ class MainApplication : public QObject {
     int current_profile_progress_index = 0;
     QTabWidget* tabview = nullptr;
     QPointer<BacklinksTab> backlinks_tab;
+    // The dialogs while they are open.
+    QPointer<BulkAddDialog> bulk_add_dialog;
+    QPointer<BrandSetupDialog> brand_setup_dialog;
     bool is_first_run = false;
 
     // Guards worker writes to records against reads and serialisation here.
@@ -156,6 +190,10 @@ class MainApplication : public QObject {
     static const std::vector<QString>& profile_keys();
 
   private:
+    // Runs `write`, then shows `title` / "Saved {what} to:\n{path}", or the
+    // error when the file could not be written.
+    void _export_and_report(const QString& title, const QString& what,
+                            const std::function<QString()>& write);
     void _publish_brand_snapshot();
     void _start_worker(std::function<void()> body);
     std::shared_ptr<Gate> _new_gate();

@@ -213,18 +213,33 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
 TEST(BacklinksButtons, LaterActionsAreDisabledAndSayWhatTheyWillDo) {
     TempBase dir;
     App a(dir);
-    for (const char* label :
-         {"Bulk Add (50+)", "Import Sites", "Export CSV", "Export JSON", "Save Profile Defaults",
-          "Quick Website Setup", "Export Template Snapshot", "Export Setup CSV", "❓ Help"}) {
+    for (const char* label : {"❓ Help"}) {
         QPushButton* b = a.button(QString::fromUtf8(label));
         ASSERT_NE(b, nullptr);
         EXPECT_FALSE(b->isEnabled()) << label;
         EXPECT_TRUE(b->toolTip().startsWith("Will ")) << label;
     }
-    for (const char* label :
-         {"Add Site", "Edit Site", "Delete Site", "Duplicate", "Load Starter Directories",
-          "Save Sites", "Open Site Only", "Process Selected", "Process Next Queued",
-          "Verify Selected", "Verify All", "Mark Verified", "Skip Selected"}) {
+    for (const char* label : {"Add Site",
+                              "Edit Site",
+                              "Delete Site",
+                              "Duplicate",
+                              "Load Starter Directories",
+                              "Save Sites",
+                              "Open Site Only",
+                              "Process Selected",
+                              "Process Next Queued",
+                              "Verify Selected",
+                              "Verify All",
+                              "Mark Verified",
+                              "Skip Selected",
+                              "Bulk Add (50+)",
+                              "Import Sites",
+                              "Export CSV",
+                              "Export JSON",
+                              "Save Profile Defaults",
+                              "Quick Website Setup",
+                              "Export Template Snapshot",
+                              "Export Setup CSV"}) {
         EXPECT_TRUE(a.button(label)->isEnabled()) << label;
     }
 }
@@ -236,9 +251,9 @@ TEST(BacklinksActions, EveryActionOnTheSelectedSiteNeedsOne) {
     a.click_row(0, Qt::ControlModifier);  // deselect the restored row
     ASSERT_TRUE(a.selected_rows().empty());
     const QByteArray before = dir.read("data/config.json");
-    for (const char* label : {"Edit Site", "Delete Site", "Duplicate", "Mark Verified",
-                              "Skip Selected", "Open Site Only", "Process Selected",
-                              "Verify Selected"}) {
+    for (const char* label :
+         {"Edit Site", "Delete Site", "Duplicate", "Mark Verified", "Skip Selected",
+          "Open Site Only", "Process Selected", "Verify Selected"}) {
         a.dialogs->shown.clear();
         a.click(label);
         ASSERT_EQ(a.dialogs->shown.size(), 1u) << label;
@@ -367,6 +382,7 @@ TEST(BacklinksActions, SaveSitesWritesBothFilesAndSaysSo) {
 TEST(BacklinksStarterDirectories, SecondLoadAddsNothing) {
     TempBase dir;
     Json c = state_with_sites(Json::array());
+    c["profile"]["site_url"] = "https://acme.test";  // configured: no template at start
     c["profile"]["default_anchor_text"] = "Acme Tools";
     c["profile"]["extra_link_2_url"] = "https://acme.test/blog";
     dir.write_json("data/config.json", c);
