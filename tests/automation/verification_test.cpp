@@ -102,7 +102,11 @@ TEST(DropInvalidUtf8, KeepsValidSequencesOnly) {
 class Verify : public ::testing::Test {
   protected:
     TestHttpServer server;
-    FetchOptions fast{2000, 20 * 1024 * 1024};
+    FetchOptions fast = [] {
+        FetchOptions o;
+        o.timeout_ms = 2000;
+        return o;
+    }();
 
     VerificationResult verify(const QString& path, const QStringList& expected) {
         return verify_backlink_urls(server.url(path), expected, fast);
@@ -212,7 +216,9 @@ TEST_F(Verify, HugeBodyStopsAtTheCapWithoutGrowingMemory) {
     const qint64 before = resident_kib();
     QElapsedTimer t;
     t.start();
-    FetchOptions capped{5000, 8 * 1024 * 1024};
+    FetchOptions capped;
+    capped.timeout_ms = 5000;
+    capped.max_body_bytes = 8 * 1024 * 1024;
     const FetchResult page = fetch_page(server.url("/huge"), capped);
     EXPECT_TRUE(page.truncated);
     EXPECT_TRUE(page.error.isEmpty()) << page.error.toStdString();
