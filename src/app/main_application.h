@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,9 +18,9 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "app/ui_queue.h"
+#include "appearance/skill_level.h"
 #include "automation/site_submission.h"
 #include "automation/verification.h"
-#include "appearance/skill_level.h"
 #include "core/models.h"
 #include "core/storage.h"
 
@@ -198,8 +199,10 @@ class MainApplication : public QObject {
     void _start_worker(std::function<void()> body);
     std::shared_ptr<Gate> _new_gate();
     std::shared_ptr<browser::StopToken> _new_stop_token();
+    void _drop_stop_token(std::shared_ptr<browser::StopToken>& token);
     void _handle_ui_message(const UiMessage& message);
-    void _show_pause_prompt(const QString& title, const QString& message, std::shared_ptr<Gate> gate);
+    void _show_pause_prompt(const QString& title, const QString& message,
+                            std::shared_ptr<Gate> gate);
     void _build_tabs();
     void _finish_startup(bool first_run);
     void _show_tk_splash();
@@ -226,6 +229,7 @@ class MainApplication : public QObject {
     std::vector<std::weak_ptr<browser::StopToken>> m_stop_tokens;
     std::shared_ptr<std::atomic_bool> m_cancel = std::make_shared<std::atomic_bool>(false);
     std::vector<QThread*> m_workers;  // main thread only
+    std::atomic<unsigned> m_worker_exits = 0;
 };
 
 }  // namespace quorvik

@@ -17,6 +17,19 @@ bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
 }
 
+// Runs one worker body. A plain run() override rather than QThread::create,
+// whose deferred std::async adds a hand-off inside Qt.
+class WorkerThread : public QThread {
+  public:
+    explicit WorkerThread(std::function<void()> body) : m_body(std::move(body)) {}
+
+  protected:
+    void run() override { m_body(); }
+
+  private:
+    std::function<void()> m_body;
+};
+
 QStringList to_qlist(const std::vector<std::string>& items) {
     QStringList out;
     for (const auto& s : items) out.append(qs(s));
@@ -41,9 +54,16 @@ Json MainApplication::brand_snapshot() const {
 // ------------------------------------------------------------------ workers
 
 void MainApplication::_start_worker(std::function<void()> body) {
-    QThread* thread = QThread::create(std::move(body));
+    QThread* thread = new WorkerThread([this, body = std::move(body)] {
+        body();
+        // Publishes the worker's last writes to the main thread; QThread's
+        // own finish and wait synchronise inside Qt, out of the sight of
+        // ThreadSanitizer.
+        m_worker_exits.fetch_add(1, std::memory_order_release);
+    });
     m_workers.push_back(thread);
     connect(thread, &QThread::finished, this, [this, thread] {
+        (void)m_worker_exits.load(std::memory_order_acquire);
         std::erase(m_workers, thread);
         thread->deleteLater();
     });
@@ -69,6 +89,17 @@ std::shared_ptr<browser::StopToken> MainApplication::_new_stop_token() {
     return token;
 }
 
+void MainApplication::_drop_stop_token(std::shared_ptr<browser::StopToken>& token) {
+    {
+        std::lock_guard lock(m_worker_mutex);
+        std::erase_if(m_stop_tokens, [&](const std::weak_ptr<browser::StopToken>& t) {
+            return t.expired() || (!t.owner_before(token) && !token.owner_before(t));
+        });
+    }
+    // Freed here, on the worker that made it, once the window can no longer reach it.
+    token.reset();
+}
+
 void MainApplication::shutdown_workers(int wait_ms) {
     {
         std::lock_guard lock(m_worker_mutex);
@@ -82,7 +113,9 @@ void MainApplication::shutdown_workers(int wait_ms) {
         }
     }
     for (QThread* thread : std::vector<QThread*>(m_workers)) {
-        if (!thread->wait(QDeadlineTimer(wait_ms))) {
+        if (thread->wait(QDeadlineTimer(wait_ms))) {
+            (void)m_worker_exits.load(std::memory_order_acquire);
+        } else {
             // Left running, it must not be destroyed; the process ends soon.
             thread->setParent(nullptr);
             std::erase(m_workers, thread);
@@ -220,6 +253,7 @@ void MainApplication::_run_processing_worker(int position, std::shared_ptr<Backl
         payload["success"] = false;
         payload["error"] = e.what();
     }
+    _drop_stop_token(token);
     ui_queue.put({"processing_result", payload, nullptr});
 }
 

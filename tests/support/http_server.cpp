@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <future>
 
 namespace quorvik::test {
 
@@ -207,17 +208,30 @@ class TestHttpServer::Worker : public QObject {
 TestHttpServer::TestHttpServer() : m_thread(std::make_unique<QThread>()) {
     m_worker = new Worker(*this);
     m_worker->moveToThread(m_thread.get());
-    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    // Start and stop run on the server's thread as it starts and ends; the
+    // port comes back through a promise, a hand-off ThreadSanitizer can see.
+    std::promise<quint16> port;
+    QObject::connect(
+        m_thread.get(), &QThread::started, m_worker,
+        [this, &port] { port.set_value(m_worker->listen()); }, Qt::DirectConnection);
+    QObject::connect(
+        m_thread.get(), &QThread::finished, m_worker,
+        [this, worker = m_worker] {
+            worker->stop();
+            delete worker;
+            m_finished.store(true, std::memory_order_release);
+        },
+        Qt::DirectConnection);
     m_thread->start();
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    m_port = port.get_future().get();
 }
 
 TestHttpServer::~TestHttpServer() {
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
+    // QThread::wait synchronises inside Qt; this makes the thread's last
+    // writes visible here in a way ThreadSanitizer can follow.
+    (void)m_finished.load(std::memory_order_acquire);
 }
 
 QString TestHttpServer::url(const QString& path) const {

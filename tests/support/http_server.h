@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,7 @@ class TestHttpServer {
     std::unique_ptr<QThread> m_thread;
     Worker* m_worker = nullptr;
     quint16 m_port = 0;
+    std::atomic<bool> m_finished = false;
 };
 
 // A TCP port on 127.0.0.1 that nobody listens on.

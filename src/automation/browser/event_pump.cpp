@@ -41,8 +41,10 @@ void Pump::close(const QString& text) {
         emit changed();
     } else {
         // Wakes a wait on the owning thread; queued so that it runs there.
-        QMetaObject::invokeMethod(
-            this, [this] { emit changed(); }, Qt::QueuedConnection);
+        // Invoked by name, so the queued call is built and run wholly inside
+        // Qt, whose own locking hands it over (a lambda's slot object would be
+        // our memory crossing threads behind locks ThreadSanitizer cannot see).
+        QMetaObject::invokeMethod(this, "changed", Qt::QueuedConnection);
     }
 }
 
