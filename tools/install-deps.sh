@@ -12,7 +12,8 @@ PACKAGES=(
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime for the offscreen and xcb platforms, fonts for a readable window
-  libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core
+  # (the colour emoji font draws the symbols on buttons and in messages)
+  libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core fonts-noto-color-emoji
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps

@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "automation/browser/error_texts.h"
+
 namespace quorvik::browser {
 
 namespace {
@@ -350,6 +352,18 @@ void BrowserRuntime::fail_launch(const QString& reason) const {
             text += QString(" Its last output was: %1").arg(lines.last().trimmed().left(300));
     }
     throw LaunchError(text);
+}
+
+void BrowserRuntime::run_start_up(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const BrowserClosedError&) {
+        if (m_pump->closed_text() == kAbortedText) throw;
+        fail_launch("it ended before it was ready.");
+    } catch (const TimeoutError&) {
+        fail_launch(QString("it did not answer within %1.")
+                        .arg(duration_text(m_options.launch_timeout_ms)));
+    }
 }
 
 }  // namespace quorvik::browser

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "automation/browser/browser.h"
@@ -102,6 +103,10 @@ class BrowserRuntime {
     // Turns a failure during start-up into a LaunchError with the browser's
     // own output appended.
     [[noreturn]] void fail_launch(const QString& reason) const;
+
+    // Runs the start-up steps. A browser that ends or stays silent during
+    // them becomes a LaunchError; a stop request stays as it is.
+    void run_start_up(const std::function<void()>& steps);
 
   private:
     LaunchOptions m_options;

@@ -100,7 +100,7 @@ void BidiBrowser::start(const LaunchOptions& options) {
                      });
 
     const QDeadlineTimer deadline(options.launch_timeout_ms);
-    try {
+    runtime.run_start_up([&] {
         runtime.process().start(executable, firefox_arguments(options, runtime.profile_dir()), env);
         pump.wait_until([&] { return !endpoint.isEmpty(); }, deadline);
         if (endpoint.isEmpty()) runtime.fail_launch("it did not open its WebDriver BiDi port.");
@@ -156,13 +156,7 @@ void BidiBrowser::start(const LaunchOptions& options) {
         } catch (const BrowserError&) {
             // A Firefox without window commands keeps its own size.
         }
-    } catch (const BrowserClosedError&) {
-        if (pump.closed_text() == kAbortedText) throw;
-        runtime.fail_launch("it ended before it was ready.");
-    } catch (const TimeoutError&) {
-        runtime.fail_launch(
-            QString("it did not answer within %1.").arg(duration_text(options.launch_timeout_ms)));
-    }
+    });
 }
 
 BidiBrowser::~BidiBrowser() {

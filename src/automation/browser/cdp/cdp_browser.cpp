@@ -54,7 +54,7 @@ void CdpBrowser::start(const LaunchOptions& options) {
     const QDeadlineTimer deadline(options.launch_timeout_ms);
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<Transport> transport;
-    try {
+    runtime.run_start_up([&] {
         if (!options.use_debugging_port) {
             auto pipe = std::make_unique<PipeTransport>();
             runtime.process().start(
@@ -105,13 +105,7 @@ void CdpBrowser::start(const LaunchOptions& options) {
                 break;
             }
         }
-    } catch (const BrowserClosedError& e) {
-        if (pump.closed_text() == kAbortedText) throw;
-        runtime.fail_launch("it ended before it was ready.");
-    } catch (const TimeoutError&) {
-        runtime.fail_launch(
-            QString("it did not answer within %1.").arg(duration_text(options.launch_timeout_ms)));
-    }
+    });
 }
 
 CdpBrowser::~CdpBrowser() {
