@@ -1,6 +1,7 @@
 // Site processing and verification through the real window: the workers, the
 // UI message queue, real Chromium on a local sign-up form, and pages served
 // on 127.0.0.1.
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QUrlQuery>
@@ -11,6 +12,7 @@
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/qt_printers.h"
+#include "support/window_keys.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -167,11 +169,17 @@ TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
     a.click("Process Selected");
     ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000));
     QProcess xdotool;
-    xdotool.start("sh", {"-c",
-                         "w=$(xdotool search --onlyvisible --class chromium | tail -n 1) && "
-                         "xdotool windowfocus --sync \"$w\" key ctrl+shift+w"});
-    ASSERT_TRUE(xdotool.waitForFinished(10000));
-    QTest::qWait(1500);
+    // Its own browser's window: other suites may show theirs on the same display.
+    pid_t browser_pid = 0;
+    for (pid_t pid : live_children()) {
+        QFile comm(QString("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("chrom")) browser_pid = pid;
+    }
+    ASSERT_NE(browser_pid, 0);
+    xdotool.start("sh", {"-c", close_window_script(QString("--pid %1").arg(browser_pid))});
+    ASSERT_TRUE(xdotool.waitForFinished(20000));
+    EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAll().toStdString();
+    QTest::qWait(500);
     a.dialogs->prompts[0].dismiss();
     ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 30000));
     const BacklinkSite& second = *a.m().sites[1];

@@ -14,6 +14,7 @@
 #include <atomic>
 
 #include "automation/browser_fixture.h"
+#include "support/window_keys.h"
 
 namespace quorvik::test {
 namespace {
@@ -44,14 +45,10 @@ class Lifecycle : public ::testing::Test {
         return QString::fromLocal8Bit(file.readAll()).split(QChar('\0'), Qt::SkipEmptyParts);
     }
 
-    // Presses Ctrl+Shift+W in the browser's window after ms, as a user
-    // closing the window would. xdotool types through the X server.
+    // Closes the browser's window after ms, as a user would.
     static void close_window_later(qint64 pid, int ms, QProcess& xdotool) {
         QTimer::singleShot(ms, [pid, &xdotool] {
-            xdotool.start("sh",
-                          {"-c", QString("w=$(xdotool search --onlyvisible --pid %1 | head -n 1)"
-                                         " && xdotool windowfocus --sync \"$w\" key ctrl+shift+w")
-                                     .arg(pid)});
+            xdotool.start("sh", {"-c", close_window_script(QString("--pid %1").arg(pid))});
         });
     }
 
@@ -109,7 +106,7 @@ TYPED_TEST(Lifecycle, ClosingTheWindowEndsAWaitingRunWithTheClosedWindowError) {
         EXPECT_STREQ(e.what(), kClosedText);
     }
     EXPECT_LT(ms_since(timer), 3000);
-    xdotool.waitForFinished(5000);
+    xdotool.waitForFinished(15000);
     EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAll().toStdString();
 
     // Later calls fail at once with the same text.

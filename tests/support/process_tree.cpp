@@ -64,6 +64,14 @@ std::vector<pid_t> live_descendants() {
     return descendants(scan(), true);
 }
 
+std::vector<pid_t> live_children() {
+    std::vector<pid_t> found;
+    for (const auto& [pid, info] : scan()) {
+        if (info.ppid == ::getpid() && info.state != 'Z') found.push_back(pid);
+    }
+    return found;
+}
+
 std::vector<pid_t> wait_for_no_descendants(int ms) {
     const int step = 20;
     for (int waited = 0;; waited += step) {

@@ -14,6 +14,9 @@ void become_subreaper();
 // Live descendants of this process (zombies left out).
 std::vector<pid_t> live_descendants();
 
+// Live direct children of this process: the browsers it started.
+std::vector<pid_t> live_children();
+
 // Waits up to ms for every descendant to end, reaping the orphans that were
 // re-parented here. Returns those still alive.
 std::vector<pid_t> wait_for_no_descendants(int ms);

@@ -1,6 +1,7 @@
 #include "automation/browser/cdp/cdp_browser.h"
 
 #include <QProcessEnvironment>
+#include <algorithm>
 
 #include "automation/browser/actionability.h"
 #include "automation/browser/cdp/pipe_transport.h"
@@ -12,11 +13,18 @@ namespace {
 
 constexpr int kShortCallMs = 10000;
 constexpr int kCloseGraceMs = 5000;
+constexpr int kStartUpTabWaitMs = 10000;
 
 }  // namespace
 
 void CdpCore::dispatch(const std::string& method, const Json& params,
                        const std::string& session_id) {
+    if (method == "Target.targetCreated") {
+        const Json info = params.value("targetInfo", Json::object());
+        if (first_page_target.empty() && info.value("type", std::string()) == "page")
+            first_page_target = info.value("targetId", std::string());
+        return;
+    }
     if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
         const std::string target = params.value("targetId", std::string());
         for (auto& [session, weak] : pages) {
@@ -104,6 +112,17 @@ void CdpBrowser::start(const LaunchOptions& options) {
                 m_spare_target = info.value("targetId", std::string());
                 break;
             }
+        }
+        if (m_spare_target.empty()) {
+            // On a slow machine the pipe answers before the first window
+            // exists, and a new tab is then refused ("Failed to open a new
+            // tab"); the start-up tab is announced once it is there.
+            const QDeadlineTimer tab_deadline(
+                deadline.isForever()
+                    ? kStartUpTabWaitMs
+                    : std::min<qint64>(deadline.remainingTime(), kStartUpTabWaitMs));
+            pump.wait_until([core] { return !core->first_page_target.empty(); }, tab_deadline);
+            m_spare_target = core->first_page_target;
         }
     });
 }

@@ -20,6 +20,7 @@ struct CdpCore {
     std::unique_ptr<BrowserRuntime> runtime;
     std::unique_ptr<CdpConnection> connection;
     std::map<std::string, std::weak_ptr<CdpPage>> pages;  // by session id
+    std::string first_page_target;  // the first page target the browser announced
 
     void dispatch(const std::string& method, const Json& params, const std::string& session_id);
 };
