@@ -2,9 +2,7 @@
 // UI message queue, real Chromium on a local sign-up form, and pages served
 // on 127.0.0.1.
 #include <QFile>
-#include <QMap>
 #include <QProcess>
-#include <QUrlQuery>
 
 #include "app/ui_kit.h"
 #include "app_harness.h"
@@ -31,17 +29,6 @@ document.addEventListener('input', e => {
 const char* const PUBLISHED_PROFILE = R"(<html><body><h1>Brand Co</h1>
 <a href="https://brand.test/">home</a> <a href="https://brand.test/docs/">docs</a>
 <a href="/pricing?ref=profile">pricing</a></body></html>)";
-
-QMap<QString, QString> reported(const TestHttpServer& server) {
-    QMap<QString, QString> out;
-    for (const auto& r : server.requests()) {
-        if (r.path != "/report") continue;
-        const QUrlQuery q(QString::fromUtf8(r.query).replace(QChar('+'), "%20"));
-        out[q.queryItemValue("field", QUrl::FullyDecoded)] =
-            q.queryItemValue("value", QUrl::FullyDecoded);
-    }
-    return out;
-}
 
 Json site_map(const QString& name, const QString& signup, const QString& profile = {},
               const QString& status = "Queued") {
@@ -116,8 +103,8 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
               "profile fields in the browser.\n\nSubmit the form in the browser, then click OK "
               "here to continue.");
     // Before the prompt is answered, the page holds the brand's values.
-    ASSERT_TRUE(wait_until([&] { return reported(server).size() >= 3; }, 5000));
-    const auto fields = reported(server);
+    ASSERT_TRUE(wait_until([&] { return reported_fields(server).size() >= 3; }, 5000));
+    const auto fields = reported_fields(server);
     EXPECT_EQ(fields.value("username"), "brand_user");
     EXPECT_EQ(fields.value("email"), "me@brand.test");
     EXPECT_EQ(fields.value("website"), "https://brand.test");

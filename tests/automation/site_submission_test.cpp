@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QThread>
-#include <QUrlQuery>
 
 #include "browser_fixture.h"
 #include "support/qt_printers.h"
@@ -43,19 +42,6 @@ Json brand() {
     b["extra_link_2_url"] = "https://brand.test/pricing";
     b["default_anchor_text"] = "Brand anchor";
     return b;
-}
-
-// field -> last reported value
-QMap<QString, QString> reported(const TestHttpServer& server) {
-    QMap<QString, QString> out;
-    for (const auto& r : server.requests()) {
-        if (r.path != "/report") continue;
-        // URLSearchParams writes blanks as "+".
-        const QUrlQuery q(QString::fromUtf8(r.query).replace(QChar('+'), "%20"));
-        out[q.queryItemValue("field", QUrl::FullyDecoded)] =
-            q.queryItemValue("value", QUrl::FullyDecoded);
-    }
-    return out;
 }
 
 SubmissionOptions fast_options() {
@@ -101,8 +87,8 @@ TEST(SiteSubmission, FillsKnownFieldsThenWaitsForTheUser) {
             EXPECT_EQ(s.name, "Local Form");
             QElapsedTimer t;
             t.start();
-            while (t.elapsed() < 5000 && reported(server).size() < 10) QThread::msleep(50);
-            seen_at_pause = reported(server);
+            while (t.elapsed() < 5000 && reported_fields(server).size() < 10) QThread::msleep(50);
+            seen_at_pause = reported_fields(server);
         },
         fast_options());
     ASSERT_TRUE(paused);

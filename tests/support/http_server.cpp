@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QUrlQuery>
 #include <future>
 
 namespace quorvik::test {
@@ -291,6 +292,18 @@ quint16 closed_port() {
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+QMap<QString, QString> reported_fields(const TestHttpServer& server) {
+    QMap<QString, QString> out;
+    for (const auto& r : server.requests()) {
+        if (r.path != "/report") continue;
+        // URLSearchParams writes blanks as "+".
+        const QUrlQuery q(QString::fromUtf8(r.query).replace(QChar('+'), "%20"));
+        out[q.queryItemValue("field", QUrl::FullyDecoded)] =
+            q.queryItemValue("value", QUrl::FullyDecoded);
+    }
+    return out;
 }
 
 }  // namespace quorvik::test

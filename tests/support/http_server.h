@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <atomic>
@@ -76,6 +77,10 @@ class TestHttpServer {
     quint16 m_port = 0;
     std::atomic<bool> m_finished = false;
 };
+
+// What a test page reported with fetch('/report?field=…&value=…'), the
+// last value of each field; the form pages use it to show what was typed.
+QMap<QString, QString> reported_fields(const TestHttpServer& server);
 
 // A TCP port on 127.0.0.1 that nobody listens on.
 quint16 closed_port();
