@@ -17,19 +17,6 @@ bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
 }
 
-// Runs one worker body. A plain run() override rather than QThread::create,
-// whose deferred std::async adds a hand-off inside Qt.
-class WorkerThread : public QThread {
-  public:
-    explicit WorkerThread(std::function<void()> body) : m_body(std::move(body)) {}
-
-  protected:
-    void run() override { m_body(); }
-
-  private:
-    std::function<void()> m_body;
-};
-
 QStringList to_qlist(const std::vector<std::string>& items) {
     QStringList out;
     for (const auto& s : items) out.append(qs(s));
@@ -54,7 +41,7 @@ Json MainApplication::brand_snapshot() const {
 // ------------------------------------------------------------------ workers
 
 void MainApplication::_start_worker(std::function<void()> body) {
-    QThread* thread = new WorkerThread([this, body = std::move(body)] {
+    QThread* thread = QThread::create([this, body = std::move(body)] {
         body();
         // Publishes the worker's last writes to the main thread; QThread's
         // own finish and wait synchronise inside Qt, out of the sight of
