@@ -1,0 +1,115 @@
+#include "generators/text.h"
+
+#include <QStringView>
+
+namespace quorvik::text {
+
+qsizetype char_count(const QString& s) {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (!(s.at(i).isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate())) ++n;
+    }
+    return n;
+}
+
+QString left_chars(const QString& s, qsizetype n) {
+    if (n <= 0) return QString();
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const bool pair_tail = s.at(i).isLowSurrogate() && i > 0 && s.at(i - 1).isHighSurrogate();
+        if (pair_tail) continue;
+        if (count == n) return s.left(i);
+        ++count;
+    }
+    return s;
+}
+
+static bool is_space(char32_t c) {
+    return QChar::isSpace(c);
+}
+
+QString clean_text(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    bool pending_space = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s.at(i).unicode();
+        qsizetype width = 1;
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            width = 2;
+        }
+        if (is_space(c)) {
+            pending_space = !out.isEmpty();
+            continue;
+        }
+        if (pending_space) out += u' ';
+        pending_space = false;
+        out += QStringView(s).mid(i, width);
+        i += width - 1;
+    }
+    return out;
+}
+
+QString truncate(const QString& s, qsizetype limit) {
+    const QString cleaned = clean_text(s);
+    if (char_count(cleaned) <= limit) return cleaned;
+    QString head = left_chars(cleaned, qMax<qsizetype>(0, limit - 3));
+    while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
+    return head + QStringLiteral("...");
+}
+
+QString title_case(const QString& s) {
+    QString out;
+    out.reserve(s.size());
+    bool after_letter = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s.at(i).unicode();
+        qsizetype width = 1;
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            width = 2;
+        }
+        const bool letter = QChar::isLetter(c);
+        if (letter) {
+            const QString piece = QString::fromUcs4(&c, 1);
+            out += after_letter ? piece.toLower() : piece.toUpper();
+        } else {
+            out += QStringView(s).mid(i, width);
+        }
+        after_letter = letter;
+        i += width - 1;
+    }
+    return out;
+}
+
+QString fill_template(const QString& tmpl, const QList<QPair<QString, QString>>& values) {
+    QString out;
+    out.reserve(tmpl.size() * 2);
+    qsizetype i = 0;
+    while (i < tmpl.size()) {
+        if (tmpl.at(i) == u'{') {
+            const qsizetype close = tmpl.indexOf(u'}', i + 1);
+            if (close > i) {
+                const QStringView name = QStringView(tmpl).mid(i + 1, close - i - 1);
+                bool found = false;
+                for (const auto& [key, value] : values) {
+                    if (name == key) {
+                        out += value;
+                        found = true;
+                        break;
+                    }
+                }
+                if (found) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += tmpl.at(i);
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace quorvik::text
