@@ -16,9 +16,14 @@
 #include <QVBoxLayout>
 #include <mutex>
 
-#include "app/main_application.h"
+#include "app/brand_operations.h"
+#include "app/browser_opener.h"
+#include "app/messages.h"
 #include "app/site_dialog.h"
+#include "app/site_files.h"
+#include "app/site_processing.h"
 #include "core/directories_seed.h"
+#include "core/storage.h"
 #include "core/templates.h"
 
 namespace quorvik {
@@ -86,7 +91,13 @@ QString without_trailing_slashes(QString url) {
 
 }  // namespace
 
-BacklinksTab::BacklinksTab(MainApplication& app, QWidget* page) : QObject(page), m_app(app) {
+BacklinksTab::BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page)
+    : QObject(page), m_ctx(std::move(ctx)) {
+    current_progress_index = position_value(m_ctx.state.app_config.value("progress", Json::object())
+                                                .value("current_progress_index", Json(0)));
+    m_processing = new SiteProcessing(m_ctx, *this);
+    m_files = new SiteFiles(m_ctx, *this);
+    m_brand = new BrandOperations(m_ctx, *this, seo);
     _build_profile_tab(page);
 }
 
@@ -150,8 +161,8 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     help->setStyleSheet(QString(GREY_BUTTON) + "QPushButton { font-size: 9pt; }");
     title_row->addWidget(help);
     title_row->addStretch(1);
-    auto* setup =
-        _button(block, "Quick Website Setup", [this] { m_app.open_website_brand_setup_dialog(); });
+    auto* setup = _button(block, "Quick Website Setup",
+                          [this] { m_brand->open_website_brand_setup_dialog(); });
     setup->setFixedWidth(150);
     title_row->addWidget(setup);
     layout->addLayout(title_row);
@@ -170,26 +181,27 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     template_menu->setObjectName("template_menu");
     template_menu->addItems(get_template_names());
     // A stored name that is no template is shown as it is.
-    if (template_menu->findText(m_app.active_template->get()) < 0) {
-        template_menu->addItem(m_app.active_template->get());
+    if (template_menu->findText(m_ctx.state.active_template->get()) < 0) {
+        template_menu->addItem(m_ctx.state.active_template->get());
     }
-    template_menu->setCurrentText(m_app.active_template->get());
+    template_menu->setCurrentText(m_ctx.state.active_template->get());
     template_menu->setMinimumWidth(160);
     // "activated" also fires when the shown template is chosen again.
     connect(template_menu, &QComboBox::activated, this, [this](int index) {
         const QString name = template_menu->itemText(index);
-        m_app.active_template->set(name);
-        m_app.apply_template(name, false);
+        m_ctx.state.active_template->set(name);
+        m_brand->apply_template(name, false);
     });
-    connect(m_app.active_template, &BoundText::changed, template_menu, [this](const QString& v) {
-        if (template_menu->findText(v) < 0) template_menu->addItem(v);
-        template_menu->setCurrentText(v);
-    });
+    connect(m_ctx.state.active_template, &BoundText::changed, template_menu,
+            [this](const QString& v) {
+                if (template_menu->findText(v) < 0) template_menu->addItem(v);
+                template_menu->setCurrentText(v);
+            });
     template_row->addWidget(template_menu);
+    template_row->addWidget(_button(block, "Export Template Snapshot",
+                                    [this] { m_brand->export_template_snapshot(); }));
     template_row->addWidget(
-        _button(block, "Export Template Snapshot", [this] { m_app.export_template_snapshot(); }));
-    template_row->addWidget(
-        _button(block, "Export Setup CSV", [this] { m_app.export_website_brand_csv(); }));
+        _button(block, "Export Setup CSV", [this] { m_brand->export_website_brand_csv(); }));
     template_row->addStretch(1);
     layout->addLayout(template_row);
 
@@ -203,7 +215,7 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     auto* save_row = new QHBoxLayout();
     save_row->addStretch(1);
     save_row->addWidget(
-        _button(block, "Save Profile Defaults", [this] { m_app.save_profile_defaults(); }));
+        _button(block, "Save Profile Defaults", [this] { m_brand->save_profile_defaults(); }));
     layout->addLayout(save_row);
     return block;
 }
@@ -216,7 +228,7 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
     for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
     for (int i = 0; i < keys.size(); ++i) {
         const QString& key = keys[i];
-        BoundText* value = m_app.profile_vars.value(key);
+        BoundText* value = m_ctx.state.profile_vars.value(key);
         auto* cell = new QWidget(container);
         auto* cell_layout = new QVBoxLayout(cell);
         cell_layout->setContentsMargins(8, 8, 8, 8);
@@ -237,7 +249,7 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
             connect(value, &BoundText::changed, box, [box](const QString& v) {
                 if (box->toPlainText().trimmed() != v) box->setPlainText(v);
             });
-            m_app.profile_textboxes.insert(key, box);
+            profile_textboxes.insert(key, box);
             cell_layout->addWidget(box);
         } else {
             auto* entry = new QLineEdit(value->get(), cell);
@@ -297,15 +309,15 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
         _button(column, "Add Site", [this] { open_new_site_dialog(); }),
-        _button(column, "Bulk Add (50+)", [this] { m_app.bulk_add_sites_dialog(); }),
+        _button(column, "Bulk Add (50+)", [this] { m_files->bulk_add_sites_dialog(); }),
         _button(column, "Edit Site", [this] { open_site_dialog(); }),
         _button(column, "Delete Site", [this] { delete_selected_site(); }),
         _button(column, "Duplicate", [this] { duplicate_selected_site(); }),
         _button(column, "Load Starter Directories", [this] { load_top_directories(); }),
-        _button(column, "Import Sites", [this] { m_app.import_sites(); }),
-        _button(column, "Save Sites", [this] { m_app.persist_sites(true); }),
-        _button(column, "Export CSV", [this] { m_app.export_sites(); }),
-        _button(column, "Export JSON", [this] { m_app.export_sites_json(); }),
+        _button(column, "Import Sites", [this] { m_files->import_sites(); }),
+        _button(column, "Save Sites", [this] { persist_sites(true); }),
+        _button(column, "Export CSV", [this] { m_files->export_sites(); }),
+        _button(column, "Export JSON", [this] { m_files->export_sites_json(); }),
     };
     for (int i = 0; i < 10; ++i) grid->addWidget(row_buttons[i], i / 3, i % 3);
     layout->addLayout(grid);
@@ -332,11 +344,13 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     browser_menu->setObjectName("browser_menu");
     browser_menu->addItems({"Default", "Chrome", "Edge", "Firefox"});
     browser_menu->setFixedWidth(140);
-    browser_menu->setCurrentText(m_app.browser_choice->get());
-    connect(browser_menu, &QComboBox::currentTextChanged, m_app.browser_choice, &BoundText::set);
-    connect(m_app.browser_choice, &BoundText::changed, browser_menu, [this](const QString& v) {
-        if (browser_menu->currentText() != v) browser_menu->setCurrentText(v);
-    });
+    browser_menu->setCurrentText(m_ctx.state.browser_choice->get());
+    connect(browser_menu, &QComboBox::currentTextChanged, m_ctx.state.browser_choice,
+            &BoundText::set);
+    connect(m_ctx.state.browser_choice, &BoundText::changed, browser_menu,
+            [this](const QString& v) {
+                if (browser_menu->currentText() != v) browser_menu->setCurrentText(v);
+            });
     browser_row->addWidget(browser_menu);
     browser_row->addStretch(1);
     layout->addLayout(browser_row);
@@ -344,12 +358,12 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->addWidget(
         _button(column, "Open Site Only", [this] { open_selected_site_in_browser(); }));
     layout->addWidget(
-        _button(column, "Process Selected", [this] { m_app.process_selected_site(); }));
+        _button(column, "Process Selected", [this] { m_processing->process_selected_site(); }));
     layout->addWidget(
-        _button(column, "Process Next Queued", [this] { m_app.process_next_site(); }));
+        _button(column, "Process Next Queued", [this] { m_processing->process_next_site(); }));
     layout->addWidget(
-        _button(column, "Verify Selected", [this] { m_app.verify_selected_site(); }));
-    layout->addWidget(_button(column, "Verify All", [this] { m_app.verify_all_sites(); }));
+        _button(column, "Verify Selected", [this] { m_processing->verify_selected_site(); }));
+    layout->addWidget(_button(column, "Verify All", [this] { m_processing->verify_all_sites(); }));
     layout->addWidget(_button(column, "Mark Verified", [this] { mark_selected_verified(); }));
     layout->addWidget(_button(column, "Skip Selected", [this] { skip_selected_site(); }));
 
@@ -383,9 +397,9 @@ std::optional<int> BacklinksTab::_selected_site_index() const {
 }
 
 int BacklinksTab::_find_next_progress_index() const {
-    std::lock_guard lock(m_app.records_mutex);
-    for (size_t i = 0; i < m_app.sites.size(); ++i) {
-        const std::string& s = m_app.sites[i]->status;
+    std::lock_guard lock(m_ctx.state.records_mutex);
+    for (size_t i = 0; i < m_ctx.state.sites.size(); ++i) {
+        const std::string& s = m_ctx.state.sites[i]->status;
         if (s == "Queued" || s == "Needs Follow-Up" || s == "Failed") return int(i);
     }
     return 0;
@@ -395,9 +409,9 @@ void BacklinksTab::refresh_site_tree() {
     QList<QTreeWidgetItem*> rows;
     int queued = 0, verified = 0, follow_up = 0;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        for (size_t i = 0; i < m_app.sites.size(); ++i) {
-            const BacklinkSite& s = *m_app.sites[i];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        for (size_t i = 0; i < m_ctx.state.sites.size(); ++i) {
+            const BacklinkSite& s = *m_ctx.state.sites[i];
             auto* item = new QTreeWidgetItem(
                 {qs(s.name), qs(s.status), qs(s.platform_type), qs(s.display_url())});
             item->setData(0, Qt::UserRole, QString::number(i));
@@ -420,19 +434,19 @@ void BacklinksTab::refresh_site_tree() {
             if (row >= 0 && row < rows.size()) rows[row]->setSelected(true);
         }
     }
-    m_app.current_progress_index = _find_next_progress_index();
+    current_progress_index = _find_next_progress_index();
     const int total = int(rows.size());
     stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
                              .arg(total)
                              .arg(queued)
                              .arg(verified)
                              .arg(follow_up)
-                             .arg(total ? m_app.current_progress_index + 1 : 0));
+                             .arg(total ? current_progress_index + 1 : 0));
 }
 
 void BacklinksTab::select_site(int position) {
     _select_row(position);
-    m_app.selected_site_index = position;
+    m_ctx.state.selected_site_index = position;
 }
 
 void BacklinksTab::_select_row(int position) {
@@ -453,9 +467,9 @@ void BacklinksTab::_restore_selection() {
         site_tree->clearSelection();
         return;
     }
-    m_app.selected_site_index = std::clamp(m_app.selected_site_index, 0, count - 1);
-    _select_row(m_app.selected_site_index);
-    m_app.current_progress_index = _find_next_progress_index();
+    m_ctx.state.selected_site_index = std::clamp(m_ctx.state.selected_site_index, 0, count - 1);
+    _select_row(m_ctx.state.selected_site_index);
+    current_progress_index = _find_next_progress_index();
 }
 
 void BacklinksTab::update_site_details() {
@@ -463,17 +477,19 @@ void BacklinksTab::update_site_details() {
     const std::optional<int> index = _selected_site_index();
     std::optional<BacklinkSite> selected;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        if (index && *index < int(m_app.sites.size())) selected = *m_app.sites[*index];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (index && *index < int(m_ctx.state.sites.size())) selected = *m_ctx.state.sites[*index];
     }
     if (!selected) {
         site_details->setPlainText(DETAILS_PLACEHOLDER);
         return;
     }
     const BacklinkSite& s = *selected;
-    m_app.selected_site_index = *index;
+    m_ctx.state.selected_site_index = *index;
 
-    auto brand = [this](const char* key) { return m_app.profile_vars.value(key)->get().trimmed(); };
+    auto brand = [this](const char* key) {
+        return m_ctx.state.profile_vars.value(key)->get().trimmed();
+    };
     auto or_brand = [&](const std::string& own, const char* key) {
         return own.empty() ? brand(key) : qs(own);
     };
@@ -503,22 +519,40 @@ void BacklinksTab::update_site_details() {
         qs(s.notes),
     };
     site_details->setPlainText(lines.join("\n"));
-    m_app._save_config();
+    m_ctx.save_config();
 }
 
 void BacklinksTab::_append_profile_log(const QString& message) {
     QTextCursor cursor = profile_log->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString("[%1] %2\n").arg(m_app.now().toString("HH:mm:ss"), message));
+    cursor.insertText(QString("[%1] %2\n").arg(m_ctx.now().toString("HH:mm:ss"), message));
     profile_log->verticalScrollBar()->setValue(profile_log->verticalScrollBar()->maximum());
+}
+
+bool BacklinksTab::persist_sites(bool show_message) {
+    Json list;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        list = records_to_json(m_ctx.state.sites);
+    }
+    try {
+        m_ctx.storage.save_sites(list);
+    } catch (const StorageError& e) {
+        m_ctx.messages._silent_popup(
+            "Save Failed", QString("The sites could not be saved.\n%1").arg(e.what()), "error");
+        return false;
+    }
+    if (!m_ctx.save_config()) return false;
+    if (show_message) m_ctx.messages._silent_popup("Sites Saved", "Backlink site data saved.");
+    return true;
 }
 
 // ------------------------------------------------------------ site editing
 
 std::optional<int> BacklinksTab::_require_selected_site() {
     const std::optional<int> index = _selected_site_index();
-    if (!index || *index >= int(m_app.sites.size())) {
-        m_app._silent_popup("Select Site", "Select a site first.", "info");
+    if (!index || *index >= int(m_ctx.state.sites.size())) {
+        m_ctx.messages._silent_popup("Select Site", "Select a site first.", "info");
         return std::nullopt;
     }
     return index;
@@ -527,15 +561,15 @@ std::optional<int> BacklinksTab::_require_selected_site() {
 void BacklinksTab::_fill_from_brand(BacklinkSite& site) const {
     for (const auto& [member, key] : BRAND_FALLBACKS) {
         if ((site.*member).empty())
-            site.*member = ss(m_app.profile_vars.value(key)->get().trimmed());
+            site.*member = ss(m_ctx.state.profile_vars.value(key)->get().trimmed());
     }
 }
 
 void BacklinksTab::_finish_site_change() {
-    m_app.persist_sites(false);
+    persist_sites(false);
     refresh_site_tree();
     update_site_details();
-    m_app._save_config();
+    m_ctx.save_config();
 }
 
 void BacklinksTab::open_new_site_dialog() {
@@ -551,45 +585,45 @@ void BacklinksTab::_open_site_dialog(std::optional<int> position) {
     if (site_dialog) return;
     BacklinkSite site;
     if (position) {
-        std::lock_guard lock(m_app.records_mutex);
-        if (*position < 0 || *position >= int(m_app.sites.size())) return;
-        site = *m_app.sites[*position];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (*position < 0 || *position >= int(m_ctx.state.sites.size())) return;
+        site = *m_ctx.state.sites[*position];
     } else {
         _fill_from_brand(site);
     }
     auto refuse = [this](const QString& title, const QString& message) {
-        m_app._silent_popup(title, message);
+        m_ctx.messages._silent_popup(title, message);
     };
     auto save = [this, position](const BacklinkSite& record) {
         int row = 0;
         {
-            std::lock_guard lock(m_app.records_mutex);
-            if (position && *position < int(m_app.sites.size())) {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            if (position && *position < int(m_ctx.state.sites.size())) {
                 // In place, so a worker holding this record keeps a live one.
-                *m_app.sites[*position] = record;
+                *m_ctx.state.sites[*position] = record;
                 row = *position;
             } else {
-                m_app.sites.push_back(std::make_shared<BacklinkSite>(record));
-                row = int(m_app.sites.size()) - 1;
+                m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(record));
+                row = int(m_ctx.state.sites.size()) - 1;
             }
         }
-        m_app.persist_sites(false);
+        persist_sites(false);
         refresh_site_tree();
         _select_row(row);
         update_site_details();
-        m_app._save_config();
+        m_ctx.save_config();
     };
-    site_dialog = new SiteDialog(m_app.root, site, !position, refuse, save);
+    site_dialog = new SiteDialog(m_ctx.messages.window(), site, !position, refuse, save);
     connect(site_dialog, &QDialog::finished, this, [this] { site_dialog = nullptr; });
-    m_app._show_dialog(site_dialog);
+    m_ctx.messages._show_dialog(site_dialog);
 }
 
 void BacklinksTab::delete_selected_site() {
     const auto index = _require_selected_site();
     if (!index) return;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        m_app.sites.erase(m_app.sites.begin() + *index);
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        m_ctx.state.sites.erase(m_ctx.state.sites.begin() + *index);
     }
     _finish_site_change();
 }
@@ -598,26 +632,26 @@ void BacklinksTab::duplicate_selected_site() {
     const auto index = _require_selected_site();
     if (!index) return;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        auto copy = std::make_shared<BacklinkSite>(*m_app.sites[*index]);
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        auto copy = std::make_shared<BacklinkSite>(*m_ctx.state.sites[*index]);
         copy->name += " Copy";
         copy->status = "Queued";
         copy->backlink_verified = false;
         copy->last_processed.clear();
         copy->last_result.clear();
-        m_app.sites.push_back(copy);
+        m_ctx.state.sites.push_back(copy);
     }
-    m_app.persist_sites(false);
+    persist_sites(false);
     refresh_site_tree();
-    m_app._save_config();
+    m_ctx.save_config();
 }
 
 void BacklinksTab::load_top_directories() {
     int added = 0;
     {
-        std::lock_guard lock(m_app.records_mutex);
+        std::lock_guard lock(m_ctx.state.records_mutex);
         QSet<QString> known;
-        for (const auto& s : m_app.sites) {
+        for (const auto& s : m_ctx.state.sites) {
             if (!s->signup_url.empty()) known.insert(without_trailing_slashes(qs(s->signup_url)));
         }
         for (const Json& entry : TOP_CRYPTO_FINTECH_DIRECTORIES) {
@@ -625,25 +659,26 @@ void BacklinksTab::load_top_directories() {
             const QString key = without_trailing_slashes(qs(site.signup_url));
             if (known.contains(key)) continue;
             _fill_from_brand(site);
-            m_app.sites.push_back(std::make_shared<BacklinkSite>(site));
+            m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(site));
             known.insert(key);
             ++added;
         }
     }
-    m_app.persist_sites(false);
+    persist_sites(false);
     refresh_site_tree();
     _restore_selection();
     update_site_details();
-    m_app._save_config();
-    m_app._silent_popup("Directories Loaded", QString("Added %1 starter directories.").arg(added));
+    m_ctx.save_config();
+    m_ctx.messages._silent_popup("Directories Loaded",
+                                 QString("Added %1 starter directories.").arg(added));
 }
 
 void BacklinksTab::mark_selected_verified() {
     const auto index = _require_selected_site();
     if (!index) return;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        BacklinkSite& s = *m_app.sites[*index];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
         s.backlink_verified = true;
         s.status = "Verified";
         s.last_result = "Marked as verified manually.";
@@ -655,8 +690,8 @@ void BacklinksTab::skip_selected_site() {
     const auto index = _require_selected_site();
     if (!index) return;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        BacklinkSite& s = *m_app.sites[*index];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
         s.status = "Skipped";
         s.last_result = "Skipped manually.";
     }
@@ -669,24 +704,24 @@ void BacklinksTab::open_selected_site_in_browser() {
     QString url;
     QString name;
     {
-        std::lock_guard lock(m_app.records_mutex);
-        const BacklinkSite& s = *m_app.sites[*index];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        const BacklinkSite& s = *m_ctx.state.sites[*index];
         url = qs(s.signup_url.empty() ? s.profile_url : s.signup_url).trimmed();
         name = qs(s.name);
     }
     if (url.isEmpty()) {
-        m_app._silent_popup("Missing URL", "Selected site has no URL to open.");
+        m_ctx.messages._silent_popup("Missing URL", "Selected site has no URL to open.");
         return;
     }
-    m_app._open_url_in_selected_browser(url);
+    open_url_in_browser(m_ctx.state.browser_choice->get(), url, m_ctx.options.open_default_url);
     {
-        std::lock_guard lock(m_app.records_mutex);
-        BacklinkSite& s = *m_app.sites[*index];
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
         s.status = "In Progress";
-        s.last_processed = ss(m_app.now().toString("yyyy-MM-dd HH:mm:ss"));
+        s.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
         s.last_result = "Opened in browser for manual profile/backlink creation";
     }
-    m_app.persist_sites(false);
+    persist_sites(false);
     refresh_site_tree();
     update_site_details();
     _append_profile_log("Opened site in browser: " + name);

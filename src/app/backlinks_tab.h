@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/app_context.h"
 #include "core/models.h"
 
 class QComboBox;
@@ -20,12 +21,16 @@ class QWidget;
 
 namespace quorvik {
 
-class MainApplication;
+class BrandOperations;
+class SeoValues;
 class SiteDialog;
+class SiteFiles;
+class SiteProcessing;
 
 // The "Profile Backlinks" tab: brand fields, the site queue with its
-// summary and details, site editing and the Automation Log. State stays in
-// MainApplication; this class holds the tab's widgets and operations.
+// summary and details, site editing and the Automation Log. It owns the
+// queue's operations: processing and verification, site files, and the
+// brand templates with the website setup dialog.
 class BacklinksTab : public QObject {
     Q_OBJECT
   public:
@@ -33,7 +38,15 @@ class BacklinksTab : public QObject {
         "Select a site to inspect or edit its backlink settings.";
 
     // Builds the tab into `page`, which then owns this object.
-    BacklinksTab(MainApplication& app, QWidget* page);
+    BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page);
+
+    SiteProcessing& site_processing() { return *m_processing; }
+    SiteFiles& site_files() { return *m_files; }
+    BrandOperations& brand() { return *m_brand; }
+    // save_sites, then the whole state; reports its own failure.
+    bool persist_sites(bool show_message = true);
+    // Where "Next" points: the first pending site.
+    int current_progress_index = 0;
 
     void _build_profile_tab(QWidget* page);
     void _build_shared_profile_fields(QWidget* container, const QStringList& keys, int columns);
@@ -67,6 +80,8 @@ class BacklinksTab : public QObject {
     QComboBox* browser_menu = nullptr;
     QComboBox* template_menu = nullptr;
     QMap<QString, QLineEdit*> profile_entries;
+    // The multi-line brand fields; they follow their values.
+    QMap<QString, QPlainTextEdit*> profile_textboxes;
     // Every button of the tab, by its label.
     QMap<QString, QPushButton*> buttons;
     // The site dialog while it is open.
@@ -87,7 +102,10 @@ class BacklinksTab : public QObject {
     // Brand value of `key` wherever a site leaves its own value empty.
     void _fill_from_brand(BacklinkSite& site) const;
 
-    MainApplication& m_app;
+    TabContext m_ctx;
+    SiteProcessing* m_processing = nullptr;
+    SiteFiles* m_files = nullptr;
+    BrandOperations* m_brand = nullptr;
 };
 
 }  // namespace quorvik

@@ -9,7 +9,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/main_application.h"
+#include "app/brand_operations.h"
+#include "app/messages.h"
 #include "core/brand_setup.h"
 
 namespace quorvik {
@@ -57,8 +58,8 @@ QPlainTextEdit* text_box(QWidget* parent, const char* name, int height, const QS
 
 }  // namespace
 
-BrandSetupDialog::BrandSetupDialog(MainApplication& app, QWidget* parent)
-    : QDialog(parent), m_app(app) {
+BrandSetupDialog::BrandSetupDialog(BrandOperations& ops, QWidget* parent)
+    : QDialog(parent), m_ops(ops) {
     setObjectName("brand_setup_dialog");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Website and Brand Setup");
@@ -93,7 +94,7 @@ BrandSetupDialog::BrandSetupDialog(MainApplication& app, QWidget* parent)
 
     auto* library_row = new QHBoxLayout();
     library_row->addWidget(new QLabel(
-        QString("Saved Website Profiles (max %1)").arg(MainApplication::MAX_WEBSITE_PROFILES),
+        QString("Saved Website Profiles (max %1)").arg(BrandOperations::MAX_WEBSITE_PROFILES),
         content));
     library_menu = new QComboBox(content);
     library_menu->setObjectName("library_menu");
@@ -109,7 +110,7 @@ BrandSetupDialog::BrandSetupDialog(MainApplication& app, QWidget* parent)
     library_row->addStretch(1);
     layout->addLayout(library_row);
 
-    const Json brand = m_app._profile_snapshot();
+    const Json brand = m_ops._profile_snapshot();
     for (const Field& f : ENTRY_FIELDS) {
         layout->addWidget(new QLabel(f.label, content));
         auto* entry = new QLineEdit(text_at(brand, f.key), content);
@@ -144,7 +145,7 @@ BrandSetupDialog::BrandSetupDialog(MainApplication& app, QWidget* parent)
     bottom->addWidget(cancel);
     auto* export_button = _button(content, "Export CSV", nullptr);
     connect(export_button, &QPushButton::clicked, this,
-            [this] { m_app.export_website_brand_csv(dialog_snapshot()); });
+            [this] { m_ops.export_website_brand_csv(dialog_snapshot()); });
     bottom->addWidget(export_button);
     bottom->addWidget(
         _button(content, "Save Website Setup", &BrandSetupDialog::save_website_setup));
@@ -165,7 +166,7 @@ QPushButton* BrandSetupDialog::_button(QWidget* parent, const QString& label,
 }
 
 Json BrandSetupDialog::dialog_snapshot() const {
-    Json snap = m_app._profile_snapshot();
+    Json snap = m_ops._profile_snapshot();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         snap[ss(it.key())] = ss(it.value()->text().trimmed());
     }
@@ -176,7 +177,7 @@ Json BrandSetupDialog::dialog_snapshot() const {
 }
 
 void BrandSetupDialog::refresh_library_menu(const QString& identity) {
-    const Json& library = m_app.website_profiles;
+    const Json& library = m_ops.website_profiles();
     library_menu->clear();
     // Profiles that share a label are listed once; the first of them is the one acted on.
     QStringList labels;
@@ -184,7 +185,7 @@ void BrandSetupDialog::refresh_library_menu(const QString& identity) {
     for (const Json& p : library) {
         const QString label = profile_label(p);
         if (!labels.contains(label)) labels.append(label);
-        if (chosen.isEmpty() && !identity.isEmpty() && m_app._profile_identity(p) == identity) {
+        if (chosen.isEmpty() && !identity.isEmpty() && m_ops._profile_identity(p) == identity) {
             chosen = label;
         }
     }
@@ -198,7 +199,7 @@ void BrandSetupDialog::refresh_library_menu(const QString& identity) {
 
 int BrandSetupDialog::selected_profile() const {
     const QString current = library_menu->currentText();
-    const Json& library = m_app.website_profiles;
+    const Json& library = m_ops.website_profiles();
     for (size_t i = 0; i < library.size(); ++i) {
         if (profile_label(library[i]) == current) return int(i);
     }
@@ -206,11 +207,11 @@ int BrandSetupDialog::selected_profile() const {
 }
 
 void BrandSetupDialog::apply_pasted_data() {
-    const Json parsed = m_app._parse_website_profile_text(paste_box->toPlainText());
+    const Json parsed = m_ops._parse_website_profile_text(paste_box->toPlainText());
     if (parsed.empty()) {
-        m_app._silent_popup("No Fields Parsed",
-                            "Use key:value or key=value lines, for example site_name: Your Brand",
-                            "warning");
+        m_ops.messages()._silent_popup(
+            "No Fields Parsed",
+            "Use key:value or key=value lines, for example site_name: Your Brand", "warning");
         return;
     }
     overrides = Json::object();
@@ -227,18 +228,18 @@ void BrandSetupDialog::apply_pasted_data() {
             overrides[it.key()] = it.value();
         }
     }
-    m_app._silent_popup("Paste Applied",
-                        QString("Loaded %1 fields from pasted input.").arg(parsed.size()));
+    m_ops.messages()._silent_popup(
+        "Paste Applied", QString("Loaded %1 fields from pasted input.").arg(parsed.size()));
 }
 
 void BrandSetupDialog::load_profile() {
     const int index = selected_profile();
     if (index < 0) {
-        m_app._silent_popup("No Profile Selected", "Select a saved website profile first.",
-                            "warning");
+        m_ops.messages()._silent_popup("No Profile Selected",
+                                       "Select a saved website profile first.", "warning");
         return;
     }
-    const Json profile = m_app.website_profiles[size_t(index)];
+    const Json profile = m_ops.website_profiles()[size_t(index)];
     overrides = Json::object();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         it.value()->setText(text_at(profile, ss(it.key())));
@@ -249,44 +250,47 @@ void BrandSetupDialog::load_profile() {
 
 void BrandSetupDialog::save_profile() {
     const Json snapshot = dialog_snapshot();
-    const QString identity = m_app._profile_identity(snapshot);
+    const QString identity = m_ops._profile_identity(snapshot);
     if (identity.isEmpty()) {
-        m_app._silent_popup("Missing Identity",
-                            "Provide at least Brand Name or Website URL before saving.", "warning");
+        m_ops.messages()._silent_popup("Missing Identity",
+                                       "Provide at least Brand Name or Website URL before saving.",
+                                       "warning");
         return;
     }
-    if (!m_app._upsert_website_profile(snapshot, true)) return;
-    m_app._save_config();
+    if (!m_ops._upsert_website_profile(snapshot, true)) return;
+    m_ops._save_config();
     refresh_library_menu(identity);
-    m_app._silent_popup("Profile Saved", QString("Website profile saved. Stored: %1/%2")
-                                             .arg(m_app.website_profiles.size())
-                                             .arg(MainApplication::MAX_WEBSITE_PROFILES));
+    m_ops.messages()._silent_popup("Profile Saved",
+                                   QString("Website profile saved. Stored: %1/%2")
+                                       .arg(m_ops.website_profiles().size())
+                                       .arg(BrandOperations::MAX_WEBSITE_PROFILES));
 }
 
 void BrandSetupDialog::delete_profile() {
     const int index = selected_profile();
     if (index < 0) {
-        m_app._silent_popup("No Profile Selected", "Select a saved website profile first.",
-                            "warning");
+        m_ops.messages()._silent_popup("No Profile Selected",
+                                       "Select a saved website profile first.", "warning");
         return;
     }
-    Json& library = m_app.website_profiles;
-    const QString identity = m_app._profile_identity(library[size_t(index)]);
+    Json& library = m_ops.website_profiles();
+    const QString identity = m_ops._profile_identity(library[size_t(index)]);
     Json kept = Json::array();
     for (size_t i = 0; i < library.size(); ++i) {
         // A profile without identity matches only itself.
         const bool same =
-            identity.isEmpty() ? int(i) == index : m_app._profile_identity(library[i]) == identity;
+            identity.isEmpty() ? int(i) == index : m_ops._profile_identity(library[i]) == identity;
         if (!same) kept.push_back(library[i]);
     }
     library = kept;
-    m_app._save_config();
+    m_ops._save_config();
     refresh_library_menu();
-    m_app._silent_popup("Profile Deleted", "Website profile removed from saved library.");
+    m_ops.messages()._silent_popup("Profile Deleted",
+                                   "Website profile removed from saved library.");
 }
 
 void BrandSetupDialog::save_website_setup() {
-    m_app._save_website_setup(dialog_snapshot());
+    m_ops._save_website_setup(dialog_snapshot());
     close();
 }
 

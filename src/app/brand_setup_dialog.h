@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace quorvik {
 
-class MainApplication;
+class BrandOperations;
 
 // "Website and Brand Setup": the main brand fields, a paste box for
 // "key: value" lines and the library of saved website profiles. Its edits
@@ -24,7 +24,7 @@ class BrandSetupDialog : public QDialog {
   public:
     static constexpr const char* NO_PROFILES = "No saved profiles";
 
-    BrandSetupDialog(MainApplication& app, QWidget* parent);
+    BrandSetupDialog(BrandOperations& ops, QWidget* parent);
 
     // The brand snapshot with the dialog's values and the pasted overrides on top.
     Json dialog_snapshot() const;
@@ -53,7 +53,7 @@ class BrandSetupDialog : public QDialog {
   private:
     QPushButton* _button(QWidget* parent, const QString& label, void (BrandSetupDialog::*action)());
 
-    MainApplication& m_app;
+    BrandOperations& m_ops;
 };
 
 }  // namespace quorvik

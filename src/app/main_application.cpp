@@ -1,19 +1,22 @@
 #include "app/main_application.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/backlinks_tab.h"
-#include "app/ui_kit.h"
+#include "app/brand_operations.h"
+#include "app/messages.h"
+#include "app/outreach_tab.h"
+#include "app/profile_creation_tab.h"
+#include "app/seo_tab.h"
+#include "app/workers.h"
 #include "core/profile_platforms_seed.h"
 #include "core/version.h"
 
@@ -22,63 +25,40 @@ namespace quorvik {
 namespace {
 
 QString text_of(const Json& map, const char* key) {
+    if (!map.is_object()) return {};
     auto it = map.find(key);
     return it == map.end() ? QString() : qs(json_to_text(*it));
 }
 
-const char* const PAGE_KEYS[] = {"page_type", "primary_keyword", "secondary_keywords", "page_url",
-                                 "publish_date"};
-const char* const OUTREACH_KEYS[] = {"outreach_type",  "selected_site_name", "recipient_name",
-                                     "recipient_role", "target_page_url",    "broken_link_url",
-                                     "angle",          "call_to_action"};
 const char* const TAB_NAMES[] = {"Profile Backlinks", "SEO + Schema", "Outreach Emails",
                                  "Profile Creation"};
 
-// A section of the loaded state overlaid with the current values, so keys
-// this version does not know survive every save.
-Json overlay_on_loaded(const Json& loaded, const Json& current) {
-    Json out = loaded.is_object() ? loaded : Json::object();
-    for (auto it = current.begin(); it != current.end(); ++it) out[it.key()] = it.value();
-    return out;
-}
-
 }  // namespace
 
-const std::vector<QString>& MainApplication::profile_keys() {
-    static const std::vector<QString> keys = [] {
-        std::vector<QString> k;
-        for (auto it = PROFILE_DEFAULTS.begin(); it != PROFILE_DEFAULTS.end(); ++it) {
-            k.push_back(qs(it.key()));
-        }
-        return k;
-    }();
-    return keys;
-}
-
 MainApplication::MainApplication(AppOptions options)
-    : m_dialogs(options.dialogs ? options.dialogs : std::make_shared<WidgetDialogs>()),
-      m_clock(options.clock ? options.clock : [] { return QDateTime::currentDateTime(); }),
-      m_options(std::move(options)) {
+    : m_options(std::move(options)),
+      m_clock(m_options.clock ? m_options.clock : [] { return QDateTime::currentDateTime(); }),
+      m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()) {
     // 1-2. Clock and window.
-    start_time.start();
-    root = new MainWindow();
-    root->setAttribute(Qt::WA_DeleteOnClose);
-    root->setWindowTitle(APP_NAME);
-    root->setMinimumSize(780, 600);
-    root->resize(960, 900);
-    root->setFixedWidth(960);  // resizable in height only
+    m_start_time.start();
+    m_root = new MainWindow();
+    m_root->setAttribute(Qt::WA_DeleteOnClose);
+    m_root->setWindowTitle(APP_NAME);
+    m_root->setMinimumSize(780, 600);
+    m_root->resize(960, 900);
+    m_root->setFixedWidth(960);  // resizable in height only
+    m_messages = std::make_unique<Messages>(m_dialogs, [this]() -> QWidget* { return m_root; });
+    m_workers = new Workers(this);
 
     // 3. Icon; a missing or broken one is ignored.
     const QString icon_path = m_options.resource_dir + "/icon.ico";
-    if (QFileInfo::exists(icon_path)) root->setWindowIcon(QIcon(icon_path));
+    if (QFileInfo::exists(icon_path)) m_root->setWindowIcon(QIcon(icon_path));
 
     // 4. Splash: there is no launcher splash on this platform.
     const bool own_splash =
         m_options.allow_splash && QFileInfo::exists(m_options.resource_dir + "/logo.png");
 
-    // 5-6. Queue flags and the state.
-    processing = false;
-    profile_processing = false;
+    // 5-6. The state.
     auto key_store = m_options.key_store
                          ? m_options.key_store
                          : std::make_shared<SystemKeyStore>(default_key_file_path());
@@ -93,7 +73,7 @@ MainApplication::MainApplication(AppOptions options)
 
     // 22. First run is decided on the loaded brand, before any template.
     const QString stored_name = text_of(app_config["profile"], "site_name").trimmed();
-    is_first_run = stored_name.isEmpty() || stored_name == qs(profile_default("site_name"));
+    m_is_first_run = stored_name.isEmpty() || stored_name == qs(profile_default("site_name"));
 
     // 23. Tabs.
     _build_tabs();
@@ -106,15 +86,16 @@ MainApplication::MainApplication(AppOptions options)
     connect(active_template, &BoundText::changed, this, [this] { _publish_brand_snapshot(); });
 
     // 24. Context menus once every field of the tabs exists.
-    QTimer::singleShot(200, this, [this] { _apply_right_click_to_all(); });
+    QTimer::singleShot(200, this, [this] { m_messages->_apply_right_click_to_all(); });
 
     // 25. An unconfigured installation starts from the chosen template.
-    if (_should_bootstrap_template()) apply_template(active_template->get(), true);
+    BrandOperations& brand = m_backlinks_tab->brand();
+    if (brand._should_bootstrap_template()) brand.apply_template(active_template->get(), true);
 
     // 26. The site list, its remembered selection and its details.
-    refresh_site_tree();
-    _restore_selection();
-    update_site_details();
+    m_backlinks_tab->refresh_site_tree();
+    m_backlinks_tab->_restore_selection();
+    m_backlinks_tab->update_site_details();
 
     // 27. Refreshed sign-up URLs are saved at once.
     if (replaced > 0) {
@@ -127,35 +108,39 @@ MainApplication::MainApplication(AppOptions options)
     }
 
     // 28. The queue drain re-arms itself from now on.
-    QTimer::singleShot(150, this, [this] { _drain_ui_queue(); });
+    m_workers->start_draining();
 
     // 29. Close button.
-    root->set_close_handler([this] { on_close(); });
-    connect(root, &QObject::destroyed, this, [this] { root = nullptr; });
+    m_root->set_close_handler([this] { on_close(); });
+    connect(m_root, &QObject::destroyed, this, [this] {
+        m_root = nullptr;
+        m_backlinks_tab = nullptr;
+        m_seo_tab = nullptr;
+        m_outreach_tab = nullptr;
+        m_profile_creation_tab = nullptr;
+        m_workers->stop_draining();
+    });
 
     if (own_splash) {
         _show_tk_splash();
     }
-    _finish_startup(is_first_run);
+    _finish_startup(m_is_first_run);
 }
 
 MainApplication::~MainApplication() {
-    shutdown_workers();
-    delete root;
+    m_workers->shutdown();
+    delete m_root;
 }
 
 void MainApplication::_load_variables() {
     browser_choice = new BoundText("Default", this);
-    const Json& pp = app_config["profiles_progress"];
-    wait_for_signup_ready = new BoundBool(
-        !pp.contains("wait_for_signup_ready") || json_truth(pp["wait_for_signup_ready"]), this);
 
     // 12. Skill level.
     QString level = "Beginner";
     if (auto it = app_config.find("app_settings"); it != app_config.end() && it->is_object()) {
         if (it->contains("skill_level")) level = text_of(*it, "skill_level");
     }
-    skill_level = skill_level_from_text(level);
+    m_skill_level = skill_level_from_text(level);
 
     // 14. Brand variables.
     Json profile = app_config["profile"];
@@ -168,61 +153,53 @@ void MainApplication::_load_variables() {
     }
     active_template = new BoundText(text_of(profile, "active_template"), this);
 
-    // 15. SEO variables; empty values take their fall-backs.
-    const Json& seo = app_config["seo"];
-    const QString site_url = profile_vars.value("site_url")->get();
-    const QMap<QString, QString> seo_fallback = {
-        {"page_type", "Blog Post"},
-        {"primary_keyword", "your main keyword"},
-        {"secondary_keywords", "related keyword, brand visibility, customer trust"},
-        {"page_url", site_url},
-        {"publish_date", now().date().toString("yyyy-MM-dd")},
-    };
-    for (const char* key : PAGE_KEYS) {
-        QString value = text_of(seo, key);
-        if (value.isEmpty()) value = seo_fallback.value(key);
-        page_vars.insert(key, new BoundText(value, this));
-    }
-    m_seo_excerpt = text_of(seo, "excerpt");
-    m_seo_faq_text = text_of(seo, "faq_text");
-
-    // 16. Outreach variables.
-    const Json& outreach = app_config["outreach"];
-    for (const char* key : OUTREACH_KEYS) {
-        QString value = text_of(outreach, key);
-        if (std::string(key) == "outreach_type" && value.isEmpty()) value = "Guest Post";
-        outreach_vars.insert(key, new BoundText(value, this));
-    }
-
     // 17-21. Lists and positions.
     for (const auto& entry : app_config["sites"]) {
         sites.push_back(std::make_shared<BacklinkSite>(BacklinkSite::from_dict(entry)));
     }
     selected_site_index = position_value(app_config["progress"]["selected_site_index"]);
-    current_progress_index = position_value(app_config["progress"]["current_progress_index"]);
     for (const auto& entry : app_config["profiles"]) {
         profiles.push_back(std::make_shared<ProfilePlatform>(ProfilePlatform::from_dict(entry)));
     }
-    website_profiles = _normalize_website_profiles(app_config["website_profiles"]);
+    website_profiles = BrandOperations::_normalize_website_profiles(app_config["website_profiles"]);
+    const Json& pp = app_config["profiles_progress"];
     selected_platform_index = position_value(pp.value("selected_platform_index", Json(0)));
-    current_profile_progress_index =
-        position_value(pp.value("current_profile_progress_index", Json(0)));
+}
+
+TabContext MainApplication::_tab_context() {
+    return TabContext{*this,
+                      *m_messages,
+                      *m_workers,
+                      *m_storage,
+                      m_options,
+                      m_clock,
+                      [this] { return _save_config(); }};
 }
 
 void MainApplication::_build_tabs() {
-    auto* central = new QWidget(root);
+    auto* central = new QWidget(m_root);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(10, 10, 10, 10);
-    tabview = new QTabWidget(central);
+    m_tabview = new QTabWidget(central);
     for (const char* name : TAB_NAMES) {
-        auto* page = new QWidget(tabview);
+        auto* page = new QWidget(m_tabview);
         page->setObjectName(QString(name));
-        tabview->addTab(page, name);
+        m_tabview->addTab(page, name);
     }
-    backlinks_tab = new BacklinksTab(*this, tabview->widget(0));
-    layout->addWidget(tabview);
-    root->setCentralWidget(central);
-    connect(tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+    // The SEO tab's values exist before the first tab's templates fill them.
+    m_seo_tab = new SeoTab(_tab_context(), m_tabview->widget(1));
+    m_outreach_tab = new OutreachTab(_tab_context(), m_tabview->widget(2));
+    m_profile_creation_tab = new ProfileCreationTab(_tab_context(), m_tabview->widget(3));
+    m_backlinks_tab = new BacklinksTab(_tab_context(), *m_seo_tab, m_tabview->widget(0));
+    layout->addWidget(m_tabview);
+    m_root->setCentralWidget(central);
+
+    // The Automation Log of the first tab is the program's one log.
+    connect(m_profile_creation_tab, &ProfileCreationTab::log_line, m_backlinks_tab,
+            &BacklinksTab::_append_profile_log);
+    connect(m_workers, &Workers::handler_failed, m_backlinks_tab,
+            &BacklinksTab::_append_profile_log);
+    connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
 }
 
 void MainApplication::_on_tab_changed() {
@@ -239,7 +216,7 @@ void MainApplication::_finish_startup(bool /*first_run*/) {
 void MainApplication::_show_startup_notices() {
     const QString text = m_startup_notices.join("\n\n");
     m_startup_notices.clear();
-    m_dialogs->message_box(root, Dialogs::Box::Warning, "Damaged Data File", text);
+    m_messages->message_box(Dialogs::Box::Warning, "Damaged Data File", text);
 }
 
 void MainApplication::_show_tk_splash() {
@@ -283,54 +260,17 @@ void MainApplication::_show_tk_splash() {
     QPointer<QWidget> guard(splash);
     QTimer::singleShot(3500, this, [this, guard] {
         if (guard) guard->close();
-        if (root) {
-            root->show();
-            root->raise();
-            root->activateWindow();
+        if (m_root) {
+            m_root->show();
+            m_root->raise();
+            m_root->activateWindow();
         }
     });
 }
 
 int MainApplication::run() {
-    if (m_show_window_on_run && root) root->show();
+    if (m_show_window_on_run && m_root) m_root->show();
     return QApplication::exec();
-}
-
-// ------------------------------------------------------------------ snapshots
-
-Json MainApplication::_profile_snapshot() const {
-    Json snap = Json::object();
-    for (const QString& key : profile_keys()) {
-        snap[ss(key)] = ss(profile_vars.value(key)->get().trimmed());
-    }
-    snap["active_template"] = ss(active_template->get().trimmed());
-    return snap;
-}
-
-Json MainApplication::_stored_profile() {
-    return overlay_on_loaded(app_config["profile"], _profile_snapshot());
-}
-
-Json MainApplication::_seo_snapshot() const {
-    Json snap = Json::object();
-    for (const char* key : PAGE_KEYS) snap[key] = ss(page_vars.value(key)->get().trimmed());
-    snap["excerpt"] = ss(m_seo_excerpt.trimmed());
-    snap["faq_text"] = ss(m_seo_faq_text.trimmed());
-    return snap;
-}
-
-Json MainApplication::_outreach_snapshot() const {
-    Json snap = Json::object();
-    for (const char* key : OUTREACH_KEYS) snap[key] = ss(outreach_vars.value(key)->get().trimmed());
-    return snap;
-}
-
-Json MainApplication::_profile_creation_snapshot() const {
-    Json snap = Json::object();
-    snap["selected_platform_index"] = selected_platform_index;
-    snap["current_profile_progress_index"] = selected_platform_index;
-    snap["wait_for_signup_ready"] = wait_for_signup_ready->get();
-    return snap;
 }
 
 int MainApplication::_sync_profile_submission_urls() {
@@ -351,114 +291,34 @@ int MainApplication::_sync_profile_submission_urls() {
     return count;
 }
 
-// ---------------------------------------------------- messages and dialogs
-
-void MainApplication::_silent_popup(const QString& title, const QString& message,
-                                    const QString& kind) {
-    m_dialogs->notify(root, title, message, kind);
-}
-
-bool MainApplication::_ask_silent(const QString& title, const QString& message) {
-    return m_dialogs->ask(root, title, message);
-}
-
-void MainApplication::_show_dialog(QWidget* dialog) {
-    ui::show_dialog(dialog);
-}
-
-void MainApplication::_bind_right_click(QWidget* widget) {
-    ui::bind_right_click(widget);
-}
-
-void MainApplication::_apply_right_click_to_all(QWidget* parent) {
-    ui::apply_right_click_to_all(parent ? parent : root);
-}
-
-// ---------------------------------------------------------- the site queue
-
-void MainApplication::refresh_site_tree() {
-    if (backlinks_tab) backlinks_tab->refresh_site_tree();
-}
-
-void MainApplication::update_site_details() {
-    if (backlinks_tab) backlinks_tab->update_site_details();
-}
-
-void MainApplication::_restore_selection() {
-    if (backlinks_tab) backlinks_tab->_restore_selection();
-}
-
-std::optional<int> MainApplication::_selected_site_index() const {
-    return backlinks_tab ? backlinks_tab->_selected_site_index() : std::nullopt;
-}
-
-void MainApplication::_append_profile_log(const QString& message) {
-    if (backlinks_tab) backlinks_tab->_append_profile_log(message);
-}
-
-bool MainApplication::persist_sites(bool show_message) {
-    Json list;
-    {
-        std::lock_guard lock(records_mutex);
-        list = records_to_json(sites);
-    }
-    try {
-        m_storage->save_sites(list);
-    } catch (const StorageError& e) {
-        _silent_popup("Save Failed", QString("The sites could not be saved.\n%1").arg(e.what()),
-                      "error");
-        return false;
-    }
-    if (!_save_config()) return false;
-    if (show_message) _silent_popup("Sites Saved", "Backlink site data saved.");
-    return true;
-}
-
-void MainApplication::_open_url_in_selected_browser(const QString& url) {
-    // The first name is the browser's own; the others are where Linux
-    // distributions install it.
-    static const QMap<QString, QStringList> programs = {
-        {"Chrome", {"chrome", "google-chrome", "google-chrome-stable"}},
-        {"Edge", {"msedge", "microsoft-edge", "microsoft-edge-stable"}},
-        {"Firefox", {"firefox", "firefox-esr"}},
-    };
-    // One argument and no shell, so "&" in a query string stays as it is.
-    for (const QString& program : programs.value(browser_choice->get().trimmed())) {
-        if (QProcess::startDetached(program, {url})) return;
-    }
-    const QUrl target = QUrl::fromUserInput(url);
-    if (m_options.open_default_url) {
-        m_options.open_default_url(target);
-    } else {
-        QDesktopServices::openUrl(target);
-    }
-}
-
 // ---------------------------------------------------------------- saving
 
 bool MainApplication::_save_config() {
+    // Once the window is gone the close has saved everything already.
+    if (!m_backlinks_tab) return true;
     Json state;
     {
         std::lock_guard lock(records_mutex);
         Json progress = Json::object();
         progress["selected_site_index"] = selected_site_index;
-        progress["current_progress_index"] = current_progress_index;
+        progress["current_progress_index"] = m_backlinks_tab->current_progress_index;
         auto it = app_config.find("app_settings");
         state = build_app_config(
             _stored_profile(), records_to_json(sites),
-            overlay_on_loaded(app_config["seo"], _seo_snapshot()),
+            overlay_on_loaded(app_config["seo"], m_seo_tab->_seo_snapshot()),
             overlay_on_loaded(app_config["progress"], progress),
-            overlay_on_loaded(app_config["outreach"], _outreach_snapshot()),
+            overlay_on_loaded(app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
             records_to_json(profiles),
-            overlay_on_loaded(app_config["profiles_progress"], _profile_creation_snapshot()),
+            overlay_on_loaded(app_config["profiles_progress"],
+                              m_profile_creation_tab->_profile_creation_snapshot()),
             website_profiles, it == app_config.end() ? Json() : *it);
     }
     try {
         m_storage->save_app_config(state);
         return true;
     } catch (const StorageError& e) {
-        m_dialogs->notify(root, "Save Failed",
-                          QString("Your changes could not be saved.\n%1").arg(e.what()), "error");
+        m_messages->_silent_popup(
+            "Save Failed", QString("Your changes could not be saved.\n%1").arg(e.what()), "error");
         return false;
     }
 }
@@ -466,7 +326,7 @@ bool MainApplication::_save_config() {
 void MainApplication::on_close() {
     try {
         // Runs waiting on the user end first, so their records are final.
-        shutdown_workers();
+        m_workers->shutdown();
         // _save_config reports its own failure; the mirrors follow it.
         if (!_save_config()) return;
         Json sites_list;
@@ -480,15 +340,15 @@ void MainApplication::on_close() {
         m_storage->save_sites(sites_list);
         m_storage->save_profiles(profiles_list);
     } catch (const StorageError& e) {
-        m_dialogs->message_box(root, Dialogs::Box::Critical, "Save Failed",
-                               QString("Your data could not be saved, so the window stays open "
-                                       "and nothing is lost.\n\n%1")
-                                   .arg(e.what()));
+        m_messages->message_box(Dialogs::Box::Critical, "Save Failed",
+                                QString("Your data could not be saved, so the window stays open "
+                                        "and nothing is lost.\n\n%1")
+                                    .arg(e.what()));
         return;
     }
-    if (root) {
-        root->allow_close();
-        root->close();  // WA_DeleteOnClose ends the event loop with the last window
+    if (m_root) {
+        m_root->allow_close();
+        m_root->close();  // WA_DeleteOnClose ends the event loop with the last window
     }
 }
 

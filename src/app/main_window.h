@@ -10,7 +10,7 @@ namespace quorvik {
 // decides whether the window may go.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     using CloseHandler = std::function<void()>;
     explicit MainWindow(QWidget* parent = nullptr) : QMainWindow(parent) {}
 
@@ -18,7 +18,7 @@ public:
     // Lets the next close through, after the handler has saved.
     void allow_close() { m_closing = true; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (m_closing || !m_on_close) {
             event->accept();
@@ -28,7 +28,7 @@ protected:
         m_on_close();
     }
 
-private:
+  private:
     CloseHandler m_on_close;
     bool m_closing = false;
 };

@@ -10,14 +10,14 @@ namespace quorvik {
 // session logout or Ctrl+C closes the program as the close button does.
 class SignalBridge : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SignalBridge(QObject* parent = nullptr);
     ~SignalBridge() override;
 
-signals:
+  signals:
     void termination_requested();
 
-private:
+  private:
     QSocketNotifier* m_notifier = nullptr;
 };
 

@@ -11,6 +11,13 @@
 #include <functional>
 
 #include "app/backlinks_tab.h"
+#include "app/brand_operations.h"
+#include "app/outreach_tab.h"
+#include "app/profile_creation_tab.h"
+#include "app/seo_tab.h"
+#include "app/site_files.h"
+#include "app/site_processing.h"
+#include "app/workers.h"
 #include "app/main_application.h"
 #include "app/site_dialog.h"
 #include "support/recording_dialogs.h"
@@ -50,11 +57,11 @@ struct App {
         };
         if (tune) tune(o);
         app = std::make_unique<MainApplication>(o);
-        app->root->show();
+        app->window()->show();
     }
 
     MainApplication& m() { return *app; }
-    BacklinksTab& tab() { return *app->backlinks_tab; }
+    BacklinksTab& tab() { return app->backlinks_tab(); }
     QTreeWidget* tree() { return tab().site_tree; }
     QString summary() { return tab().stats_label->text(); }
     QString details() { return tab().site_details->toPlainText(); }

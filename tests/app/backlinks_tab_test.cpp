@@ -51,7 +51,7 @@ TEST(BacklinksTable, SummaryCountsAndTheNextSite) {
         dir.write_json("data/config.json", state_with_sites(c.sites));
         App a(dir);
         EXPECT_EQ(a.summary(), c.summary);
-        EXPECT_EQ(a.m().current_progress_index, c.next);
+        EXPECT_EQ(a.tab().current_progress_index, c.next);
         EXPECT_EQ(a.tab()._find_next_progress_index(), c.next);
         EXPECT_EQ(a.tree()->topLevelItemCount(), int(c.sites.size()));
         if (c.sites.empty()) {
@@ -179,7 +179,7 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     App a(dir);
     BacklinksTab& t = a.tab();
-    EXPECT_EQ(t.profile_entries.size() + a.m().profile_textboxes.size(), 21);
+    EXPECT_EQ(t.profile_entries.size() + a.tab().profile_textboxes.size(), 21);
     EXPECT_FALSE(t.profile_entries.contains("active_template"));
 
     QLineEdit* founder = t.profile_entries.value("founder_name");
@@ -196,7 +196,7 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     EXPECT_EQ(a.m().profile_vars["password"]->get(), "s3cret");
     EXPECT_EQ(password->displayText(), "******");
 
-    QPlainTextEdit* bio = a.m().profile_textboxes.value("bio_template");
+    QPlainTextEdit* bio = a.tab().profile_textboxes.value("bio_template");
     ASSERT_NE(bio, nullptr);
     EXPECT_EQ(bio->height(), 84);
     bio->clear();
@@ -437,7 +437,7 @@ TEST(BacklinksLook, StarterDirectoriesTabFitsTheWindow) {
     a.tab()._append_profile_log("Opened site in browser: Crunchbase");
     QTest::qWait(50);
 
-    QWidget* root = a.m().root;
+    QWidget* root = a.m().window();
     for (QPushButton* b : a.tab().buttons) {
         const QRect r(b->mapTo(root, QPoint(0, 0)), b->size());
         EXPECT_GE(r.left(), 0) << b->text().toStdString();

@@ -23,10 +23,10 @@ const Json& default_template() {
 BrandSetupDialog* open_setup(App& a) {
     a.click("Quick Website Setup");
     if (!wait_until(
-            [&] { return a.m().brand_setup_dialog && a.m().brand_setup_dialog->isVisible(); })) {
+            [&] { return a.tab().brand().brand_setup_dialog && a.tab().brand().brand_setup_dialog->isVisible(); })) {
         return nullptr;
     }
-    return a.m().brand_setup_dialog;
+    return a.tab().brand().brand_setup_dialog;
 }
 
 void type_into(QLineEdit* entry, const QString& text) {
@@ -76,16 +76,16 @@ TEST(TemplateBootstrap, FirstStartAppliesTheTemplateAndStoresIt) {
     {
         App a(dir);
         MainApplication& m = a.m();
-        EXPECT_TRUE(m.is_first_run);  // decided before the template changed the brand
+        EXPECT_TRUE(m.is_first_run());  // decided before the template changed the brand
         const Json& profile = default_template()["profile"];
         const Json& seo = default_template()["seo"];
         EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
         EXPECT_EQ(a.tab().profile_entries["site_name"]->text(), "Your Crypto/Fintech Brand");
-        EXPECT_EQ(m.profile_textboxes["bio_template"]->toPlainText(),
+        EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(),
                   QString::fromStdString(profile["bio_template"]));
-        EXPECT_EQ(m.page_vars["primary_keyword"]->get(), "best crypto trading platform");
-        EXPECT_EQ(m.seo_excerpt(), QString::fromStdString(seo["excerpt"]));
-        EXPECT_EQ(m.seo_faq_text().split('\n').size(), 2);
+        EXPECT_EQ(m.seo_tab().page_vars["primary_keyword"]->get(), "best crypto trading platform");
+        EXPECT_EQ(m.seo_tab().excerpt(), QString::fromStdString(seo["excerpt"]));
+        EXPECT_EQ(m.seo_tab().faq_text().split('\n').size(), 2);
 
         const Json state = dir.read_json("data/config.json");
         EXPECT_EQ(state["profile"]["site_name"], "Your Crypto/Fintech Brand");
@@ -98,8 +98,8 @@ TEST(TemplateBootstrap, FirstStartAppliesTheTemplateAndStoresIt) {
     }
     // The stored brand name is the template's now: no first run, no second bootstrap.
     App b(dir);
-    EXPECT_FALSE(b.m().is_first_run);
-    EXPECT_FALSE(b.m()._should_bootstrap_template());
+    EXPECT_FALSE(b.m().is_first_run());
+    EXPECT_FALSE(b.m().backlinks_tab().brand()._should_bootstrap_template());
 }
 
 TEST(TemplateBootstrap, ConfiguredStatesAreLeftAlone) {
@@ -123,8 +123,8 @@ TEST(TemplateBootstrap, ConfiguredStatesAreLeftAlone) {
         TempBase dir;
         dir.write("data/config.json", c.config);
         App a(dir);
-        EXPECT_EQ(a.m()._should_bootstrap_template(), c.bootstrap);
-        EXPECT_EQ(a.m().page_vars["primary_keyword"]->get() == "best crypto trading platform",
+        EXPECT_EQ(a.m().backlinks_tab().brand()._should_bootstrap_template(), c.bootstrap);
+        EXPECT_EQ(a.m().seo_tab().page_vars["primary_keyword"]->get() == "best crypto trading platform",
                   c.bootstrap);
     }
 }
@@ -159,10 +159,10 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
         const Json& tpl = default_template();
         MainApplication& m = a.m();
         // SEO page inputs always follow; a non-empty excerpt stays, an empty FAQ is filled.
-        EXPECT_EQ(m.page_vars["primary_keyword"]->get(), "best crypto trading platform");
-        EXPECT_EQ(m.page_vars["page_url"]->get(), "https://yourbrand.example");
-        EXPECT_EQ(m.seo_excerpt(), "Own excerpt");
-        EXPECT_EQ(m.seo_faq_text(), QString::fromStdString(tpl["seo"]["faq_text"]));
+        EXPECT_EQ(m.seo_tab().page_vars["primary_keyword"]->get(), "best crypto trading platform");
+        EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), "https://yourbrand.example");
+        EXPECT_EQ(m.seo_tab().excerpt(), "Own excerpt");
+        EXPECT_EQ(m.seo_tab().faq_text(), QString::fromStdString(tpl["seo"]["faq_text"]));
 
         const Json state = dir.read_json("data/config.json");
         EXPECT_EQ(state["seo"]["primary_keyword"], "best crypto trading platform");
@@ -170,14 +170,14 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
         if (c.brand_reset) {
             EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
             EXPECT_EQ(m.profile_vars["password"]->get(), "BlueHeron7842#");
-            EXPECT_EQ(m.profile_textboxes["bio_template"]->toPlainText(),
+            EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(),
                       QString::fromStdString(tpl["profile"]["bio_template"]));
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Your Crypto/Fintech Brand\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Your Crypto/Fintech Brand");
         } else {
             EXPECT_EQ(m.profile_vars["site_name"]->get(), "Acme");
             EXPECT_EQ(m.profile_vars["password"]->get(), "own-secret");
-            EXPECT_EQ(m.profile_textboxes["bio_template"]->toPlainText(), "Own bio");
+            EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(), "Own bio");
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Acme Tools\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Acme");
         }
@@ -325,7 +325,7 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
         config["seo"] = Json{{"page_url", c.page_url}};
         dir.write_json("data/config.json", config);
         App a(dir);
-        a.m().page_vars["page_url"]->set(c.page_url);  // an empty stored one shows the website
+        a.m().seo_tab().page_vars["page_url"]->set(c.page_url);  // an empty stored one shows the website
         BrandSetupDialog* d = open_setup(a);
         ASSERT_NE(d, nullptr);
         type_into(d->entries["site_name"], "Beta");
@@ -338,13 +338,13 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
         MainApplication& m = a.m();
         EXPECT_EQ(m.profile_vars["default_anchor_text"]->get(), c.anchor_after);
         EXPECT_EQ(m.profile_vars["default_target_url"]->get(), c.target_after);
-        EXPECT_EQ(m.page_vars["page_url"]->get(), c.page_url_after);
+        EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), c.page_url_after);
         EXPECT_EQ(m.profile_vars["username"]->get(), "beta-user");  // an override
         EXPECT_EQ(a.tab().profile_entries["site_name"]->text(), "Beta");
-        EXPECT_EQ(m.profile_textboxes["bio_template"]->toPlainText(), "Beta bio [YourSite]");
+        EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(), "Beta bio [YourSite]");
         EXPECT_EQ(last_title(a), "Profile Saved");
         EXPECT_EQ(a.dialogs->last()->message, "Profile defaults saved.");
-        EXPECT_TRUE(wait_until([&] { return m.brand_setup_dialog.isNull(); }));
+        EXPECT_TRUE(wait_until([&] { return m.backlinks_tab().brand().brand_setup_dialog.isNull(); }));
 
         const Json state = dir.read_json("data/config.json");
         EXPECT_EQ(state["profile"]["site_name"], "Beta");
@@ -365,7 +365,7 @@ TEST(BrandSetup, CancelDiscardsTheDialogsEdits) {
     ASSERT_NE(d, nullptr);
     type_into(d->entries["site_name"], "Changed");
     press(d, "Cancel");
-    EXPECT_TRUE(wait_until([&] { return a.m().brand_setup_dialog.isNull(); }));
+    EXPECT_TRUE(wait_until([&] { return a.tab().brand().brand_setup_dialog.isNull(); }));
     EXPECT_EQ(a.m().profile_vars["site_name"]->get(), "Acme");
     EXPECT_TRUE(a.m().website_profiles.empty());
 }

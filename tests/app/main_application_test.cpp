@@ -8,7 +8,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/backlinks_tab.h"
 #include "app/main_application.h"
+#include "app/outreach_tab.h"
+#include "app/profile_creation_tab.h"
+#include "app/seo_tab.h"
 #include "core/profile_platforms_seed.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
@@ -52,25 +56,25 @@ TEST(MainApplicationStart, RestoresPositionsSkillLevelAndFallbacks) {
     App a(dir);
     MainApplication& m = *a.app;
     EXPECT_EQ(m.selected_site_index, 1);
-    EXPECT_EQ(m.current_progress_index, 0);
+    EXPECT_EQ(m.backlinks_tab().current_progress_index, 0);
     EXPECT_EQ(m.selected_platform_index, 2);
-    EXPECT_FALSE(m.wait_for_signup_ready->get());
-    EXPECT_EQ(m.skill_level, SkillLevel::EXPERT);
+    EXPECT_FALSE(m.profile_creation_tab().wait_for_signup_ready->get());
+    EXPECT_EQ(m.skill_level(), SkillLevel::EXPERT);
     EXPECT_EQ(m.sites.size(), 2u);
-    EXPECT_EQ(m.page_vars["page_url"]->get(), "https://acme.test");
-    EXPECT_EQ(m.page_vars["publish_date"]->get(), "2026-12-16");
-    EXPECT_EQ(m.page_vars["primary_keyword"]->get(), "your main keyword");
-    EXPECT_EQ(m.outreach_vars["outreach_type"]->get(), "Guest Post");
-    EXPECT_EQ(m.outreach_vars["angle"]->get(), "fresh");
+    EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), "https://acme.test");
+    EXPECT_EQ(m.seo_tab().page_vars["publish_date"]->get(), "2026-12-16");
+    EXPECT_EQ(m.seo_tab().page_vars["primary_keyword"]->get(), "your main keyword");
+    EXPECT_EQ(m.outreach_tab().outreach_vars["outreach_type"]->get(), "Guest Post");
+    EXPECT_EQ(m.outreach_tab().outreach_vars["angle"]->get(), "fresh");
     EXPECT_EQ(m.browser_choice->get(), "Default");
-    EXPECT_FALSE(m.is_first_run);
+    EXPECT_FALSE(m.is_first_run());
 
-    ASSERT_NE(m.tabview, nullptr);
+    ASSERT_NE(m.tabview(), nullptr);
     QStringList tabs;
-    for (int i = 0; i < m.tabview->count(); ++i) tabs << m.tabview->tabText(i);
+    for (int i = 0; i < m.tabview()->count(); ++i) tabs << m.tabview()->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Profile Backlinks", "SEO + Schema", "Outreach Emails",
                                  "Profile Creation"}));
-    EXPECT_EQ(m.root->windowTitle(), "Quorvik Link Builder");
+    EXPECT_EQ(m.window()->windowTitle(), "Quorvik Link Builder");
 
     ASSERT_TRUE(m._save_config());
     const Json saved = dir.read_json("data/config.json");
@@ -98,8 +102,8 @@ TEST(MainApplicationStart, SkillLevelAndFirstRunRules) {
         TempBase dir;
         dir.write("data/config.json", c.config);
         App a(dir);
-        EXPECT_EQ(a.app->skill_level, c.level) << c.config;
-        EXPECT_EQ(a.app->is_first_run, c.first_run) << c.config;
+        EXPECT_EQ(a.app->skill_level(), c.level) << c.config;
+        EXPECT_EQ(a.app->is_first_run(), c.first_run) << c.config;
     }
 }
 
@@ -126,8 +130,8 @@ TEST(MainApplicationClose, WritesStateAndMirrors) {
         "sites": [{"name": "s1"}], "profiles": [{"name": "custom"}],
         "profiles_progress": {"selected_platform_index": 0}})");
     App a(dir);
-    QPointer<QWidget> window = a.app->root;
-    a.app->root->show();
+    QPointer<QWidget> window = a.app->window();
+    a.app->window()->show();
     a.app->selected_platform_index = 3;
     a.app->profile_vars["founder_name"]->set("  Ada  ");
     QFile::remove(dir.data() + "/config.json");
@@ -149,14 +153,14 @@ TEST(MainApplicationClose, FailedSaveKeepsTheWindowOpenAndSaysWhy) {
     TempBase dir;
     dir.write("data/config.json", R"({"profile": {"site_name": "Acme"}})");
     App a(dir);
-    a.app->root->show();
+    a.app->window()->show();
     // A folder where the state file should be: every write fails.
     QFile::remove(dir.data() + "/config.json");
     QDir().mkpath(dir.data() + "/config.json");
     a.app->on_close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_NE(a.app->root, nullptr);
-    EXPECT_TRUE(a.app->root->isVisible());
+    ASSERT_NE(a.app->window(), nullptr);
+    EXPECT_TRUE(a.app->window()->isVisible());
     ASSERT_FALSE(a.dialogs->shown.empty());
     EXPECT_EQ(a.dialogs->last()->what, "notify:error");
     EXPECT_TRUE(a.dialogs->last()->message.contains("config.json")) << a.dialogs->last()->message.toStdString();
@@ -202,9 +206,9 @@ TEST(MainApplicationStart, OwnSplashShowsTheLogoThenTheWindow) {
     EXPECT_LE(pixmap.width(), 340);
     EXPECT_LE(pixmap.height(), 200);
     EXPECT_EQ(labels[1]->text(), "Quorvik Link Builder");
-    EXPECT_FALSE(a.app->root->isVisible());
+    EXPECT_FALSE(a.app->window()->isVisible());
     QPointer<QWidget> guard(splash);
     QTest::qWait(3700);
     EXPECT_TRUE(guard.isNull() || !guard->isVisible());
-    EXPECT_TRUE(a.app->root->isVisible());
+    EXPECT_TRUE(a.app->window()->isVisible());
 }

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include "app/ui_kit.h"
+#include "ui/ui_kit.h"
 #include "app_harness.h"
 #include "automation/browser/browser.h"
 #include "support/http_server.h"
@@ -90,7 +90,7 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
     App a(dir, fast_workers);
     a.click_row(0);
     a.click("Process Selected");
-    EXPECT_TRUE(a.m().processing);
+    EXPECT_TRUE(a.tab().site_processing().processing);
     EXPECT_EQ(a.m().sites[0]->status, "In Progress");
     EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "In Progress");
 
@@ -110,11 +110,11 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
     EXPECT_EQ(fields.value("website"), "https://brand.test");
     // The worker waits however long the prompt stays.
     QTest::qWait(500);
-    EXPECT_TRUE(a.m().processing);
+    EXPECT_TRUE(a.tab().site_processing().processing);
     EXPECT_EQ(server.hits("/u/brand"), 0);
 
     prompt.dismiss();
-    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 30000));
     const BacklinkSite& s = *a.m().sites[0];
     EXPECT_EQ(s.status, "Verified");
     EXPECT_TRUE(s.backlink_verified);
@@ -144,7 +144,7 @@ TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
 
     a.click_row(0);
     a.click("Process Selected");
-    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 90000));
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 90000));
     const BacklinkSite& first = *a.m().sites[0];
     EXPECT_EQ(first.status, "Failed");
     EXPECT_TRUE(qs(first.last_result).contains("127.0.0.1")) << first.last_result;
@@ -168,7 +168,7 @@ TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
     EXPECT_EQ(xdotool.exitCode(), 0) << xdotool.readAll().toStdString();
     QTest::qWait(500);
     a.dialogs->prompts[0].dismiss();
-    ASSERT_TRUE(wait_until([&] { return !a.m().processing; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 30000));
     const BacklinkSite& second = *a.m().sites[1];
     EXPECT_EQ(second.status, "Failed");
     EXPECT_EQ(second.last_result, browser::kClosedText);
@@ -190,16 +190,16 @@ TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
     EXPECT_EQ(last_notice(a)->title, "Missing URL");
     EXPECT_EQ(last_notice(a)->message, "This site does not have a valid URL.");
     EXPECT_EQ(a.m().sites[1]->status, "Failed");
-    EXPECT_FALSE(a.m().processing);
+    EXPECT_FALSE(a.tab().site_processing().processing);
 
     // Busy while a run is going.
-    a.m().processing = true;
+    a.tab().site_processing().processing = true;
     a.click_row(2);
     a.click("Process Selected");
     EXPECT_EQ(last_notice(a)->title, "Busy");
     EXPECT_EQ(last_notice(a)->message, "A site is already being processed.");
     EXPECT_EQ(a.m().sites[2]->status, "Queued");
-    a.m().processing = false;
+    a.tab().site_processing().processing = false;
 
     for (auto& s : a.m().sites) s->status = "Skipped";
     a.click("Process Next Queued");
@@ -218,17 +218,17 @@ TEST(UiQueue, MessagesAreHandledInOrderAndUnknownKindsDropped) {
     }());
     App a(dir);
     auto gate = std::make_shared<Gate>();
-    a.m().ui_queue.put({"log", Json("one"), nullptr});
-    a.m().ui_queue.put({"mystery", Json("ignored"), nullptr});
-    a.m().ui_queue.put({"profile_log", Json("two"), nullptr});
-    a.m().ui_queue.put(
+    a.m().workers().ui_queue.put({"log", Json("one"), nullptr});
+    a.m().workers().ui_queue.put({"mystery", Json("ignored"), nullptr});
+    a.m().workers().ui_queue.put({"profile_log", Json("two"), nullptr});
+    a.m().workers().ui_queue.put(
         {"profile_pause", Json{{"platform_name", "Plat"}, {"phase", "pre_fill"}}, gate});
-    a.m().ui_queue.put(
+    a.m().workers().ui_queue.put(
         {"profile_pause", Json{{"platform_name", "Plat"}, {"prompt", "Check it."}}, nullptr});
-    a.m().profile_processing = true;
-    a.m().ui_queue.put({"profile_processing_result",
+    a.m().profile_creation_tab().profile_processing = true;
+    a.m().workers().ui_queue.put({"profile_processing_result",
                         Json{{"success", false}, {"index", 0}, {"error", "boom"}}, nullptr});
-    ASSERT_TRUE(wait_until([&] { return !a.m().profile_processing; }));
+    ASSERT_TRUE(wait_until([&] { return !a.m().profile_creation_tab().profile_processing; }));
     EXPECT_EQ(log_lines(a),
               (QStringList{"one", "[Profile] two", "[Profile] Auto-fill failed for Plat: boom"}));
     ASSERT_EQ(a.dialogs->prompts.size(), 2u);
@@ -306,7 +306,7 @@ TEST(VerifySites, SelectedAndAll) {
     EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites.");
     EXPECT_EQ(a.m().sites[0]->status, "Verified");
     EXPECT_EQ(qs(a.m().sites[0]->last_result), "Verified links on " + server.url("/full"));
-    EXPECT_FALSE(a.m().processing);
+    EXPECT_FALSE(a.tab().site_processing().processing);
     EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "Verified");
     EXPECT_EQ(a.summary(), "Total: 3 | Queued: 0 | Verified: 1 | Follow-Up: 2 | Next: 2");
 }

@@ -81,7 +81,7 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
     a.click("Add Site");  // before the first one shows and blocks the window
     ASSERT_NE(a.tab().site_dialog, nullptr);
     EXPECT_FALSE(a.tab().site_dialog->isVisible());  // revealed a moment later
-    EXPECT_EQ(a.m().root->findChildren<SiteDialog*>().size(), 1);
+    EXPECT_EQ(a.m().window()->findChildren<SiteDialog*>().size(), 1);
     SiteDialog* d = wait_for_dialog(a);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Add Site");

@@ -14,10 +14,10 @@ namespace {
 
 BulkAddDialog* open_bulk_dialog(App& a) {
     a.click("Bulk Add (50+)");
-    if (!wait_until([&] { return a.m().bulk_add_dialog && a.m().bulk_add_dialog->isVisible(); })) {
+    if (!wait_until([&] { return a.tab().site_files().bulk_add_dialog && a.tab().site_files().bulk_add_dialog->isVisible(); })) {
         return nullptr;
     }
-    return a.m().bulk_add_dialog;
+    return a.tab().site_files().bulk_add_dialog;
 }
 
 QStringList stored_names(const TempBase& dir) {
@@ -114,10 +114,10 @@ TEST(BulkAdd, RowsDuplicatesAndFailuresThroughTheDialog) {
         EXPECT_EQ(table_names(a), expected);
         EXPECT_EQ(stored_names(dir), expected);
         if (c.closes) {
-            EXPECT_TRUE(wait_until([&] { return a.m().bulk_add_dialog.isNull(); }));
+            EXPECT_TRUE(wait_until([&] { return a.tab().site_files().bulk_add_dialog.isNull(); }));
         } else {
             QTest::qWait(20);
-            ASSERT_FALSE(a.m().bulk_add_dialog.isNull());
+            ASSERT_FALSE(a.tab().site_files().bulk_add_dialog.isNull());
             EXPECT_TRUE(d->isVisible());
             EXPECT_EQ(d->text_box->toPlainText(), QString::fromUtf8(c.pasted));  // kept to fix
         }
@@ -153,7 +153,7 @@ TEST(BulkAdd, NewSitesAreQueuedWithTheRowsTypeAndNoBrandValues) {
     ASSERT_NE(d, nullptr);
     d->text_box->setPlainText("X | https://x.test | https://x.test/u");
     QTest::mouseClick(d->cancel_button, Qt::LeftButton);
-    EXPECT_TRUE(wait_until([&] { return a.m().bulk_add_dialog.isNull(); }));
+    EXPECT_TRUE(wait_until([&] { return a.tab().site_files().bulk_add_dialog.isNull(); }));
     EXPECT_EQ(a.m().sites.size(), 4u);
 }
 

@@ -1,6 +1,6 @@
 // The silent notification and question, dialog reveal and the text
 // context menu, as real widgets on the offscreen platform.
-#include "app/ui_kit.h"
+#include "ui/ui_kit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 #include "app/site_dialog.h"
 #include "app_harness.h"
 
@@ -236,7 +236,7 @@ TEST(ContextMenu, AppBindsTheTabAfterStartButNotLaterDialogs) {
     ASSERT_TRUE(
         wait_until([&] { return founder->contextMenuPolicy() == Qt::CustomContextMenu; }, 1000));
     EXPECT_EQ(a.tab().profile_log->contextMenuPolicy(), Qt::CustomContextMenu);
-    EXPECT_EQ(a.m().profile_textboxes.value("bio_template")->contextMenuPolicy(),
+    EXPECT_EQ(a.tab().profile_textboxes.value("bio_template")->contextMenuPolicy(),
               Qt::CustomContextMenu);
 
     a.click("Edit Site");

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 namespace quorvik::test {
 

@@ -1,9 +1,9 @@
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/ui_kit.h"
+#include "ui/ui_kit.h"
 
 namespace quorvik {
 

@@ -10,7 +10,7 @@ namespace quorvik {
 // Every modal interaction of the window passes through here, so that tests
 // can answer dialogs without a screen.
 class Dialogs {
-public:
+  public:
     enum class Box { Information, Warning, Critical };
 
     virtual ~Dialogs() = default;
@@ -35,7 +35,7 @@ public:
 
 // The real dialogs on screen.
 class WidgetDialogs : public Dialogs {
-public:
+  public:
     void notify(QWidget* parent, const QString& title, const QString& message,
                 const QString& kind) override;
     bool ask(QWidget* parent, const QString& title, const QString& message) override;

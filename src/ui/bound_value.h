@@ -8,7 +8,7 @@ namespace quorvik {
 // A text value that widgets display and edit in place.
 class BoundText : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BoundText(QString value = {}, QObject* parent = nullptr)
         : QObject(parent), m_value(std::move(value)) {}
 
@@ -19,17 +19,17 @@ public:
         emit changed(m_value);
     }
 
-signals:
+  signals:
     void changed(const QString& value);
 
-private:
+  private:
     QString m_value;
 };
 
 // A boolean value that widgets display and edit in place.
 class BoundBool : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit BoundBool(bool value = false, QObject* parent = nullptr)
         : QObject(parent), m_value(value) {}
 
@@ -40,10 +40,10 @@ public:
         emit changed(m_value);
     }
 
-signals:
+  signals:
     void changed(bool value);
 
-private:
+  private:
     bool m_value;
 };
 

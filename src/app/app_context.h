@@ -1,0 +1,95 @@
+#pragma once
+
+// What the tabs share: the options of a start, the state that more than one
+// tab reads or writes, and the services every tab is handed at construction.
+
+#include <QDateTime>
+#include <QMap>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "automation/site_submission.h"
+#include "automation/verification.h"
+#include "core/models.h"
+#include "core/secrets.h"
+#include "ui/bound_value.h"
+#include "ui/dialogs.h"
+
+namespace quorvik {
+
+// A section of the loaded state overlaid with the current values, so keys
+// this version does not know survive every save.
+Json overlay_on_loaded(const Json& loaded, const Json& current);
+
+class Messages;
+class Storage;
+class Workers;
+
+// What the entry point and the tests choose about a start.
+struct AppOptions {
+    QString base_dir;      // "data" lives below it
+    QString resource_dir;  // holds logo.png and icon.ico
+    std::shared_ptr<Dialogs> dialogs;
+    std::shared_ptr<KeyStore> key_store;
+    std::function<QDateTime()> clock;
+    bool allow_splash = true;
+    // Hands a URL to the system's default browser; QDesktopServices when unset.
+    std::function<bool(const QUrl&)> open_default_url;
+    // How the workers launch the browser and fetch pages (tests shorten them).
+    SubmissionOptions submission;
+    FetchOptions fetch;
+};
+
+// State that several tabs share. The lists hold shared records, so a record
+// that a worker holds stays valid when the user deletes it; records_mutex
+// guards worker writes against the main thread's reads and serialisation.
+class SharedState {
+  public:
+    // The brand values, in the fixed key order of profile_keys().
+    QMap<QString, BoundText*> profile_vars;
+    BoundText* active_template = nullptr;
+    std::vector<std::shared_ptr<BacklinkSite>> sites;
+    std::vector<std::shared_ptr<ProfilePlatform>> profiles;
+    std::mutex records_mutex;
+    int selected_site_index = 0;
+    int selected_platform_index = 0;
+    // "Default", "Chrome", "Edge" or "Firefox"; one value behind both tabs' menus.
+    BoundText* browser_choice = nullptr;
+    Json website_profiles = Json::array();
+    // The state as loaded; sections this version does not know survive saves.
+    Json app_config;
+
+    // The brand keys in their fixed order.
+    static const std::vector<QString>& profile_keys();
+    // The current brand values, trimmed; main thread.
+    Json _profile_snapshot() const;
+    // The brand as stored: the snapshot over the loaded keys it lacks.
+    Json _stored_profile() const;
+    // The brand values as last published by the main thread; any thread.
+    Json brand_snapshot() const;
+    void _publish_brand_snapshot();
+
+  private:
+    mutable std::mutex m_brand_mutex;
+    Json m_brand_snapshot;
+};
+
+// What a tab is handed when it is built.
+struct TabContext {
+    SharedState& state;
+    Messages& messages;
+    Workers& workers;
+    Storage& storage;
+    const AppOptions& options;
+    std::function<QDateTime()> clock;
+    // Writes the whole state; reports its own failure. Returns success.
+    std::function<bool()> save_config;
+
+    QDateTime now() const { return clock(); }
+};
+
+}  // namespace quorvik
