@@ -374,12 +374,27 @@ Json build_faq_schema(const Json& faq_items) {
     return Json{{"@type", "FAQPage"}, {"mainEntity", questions}};
 }
 
-QString schema_json_text(const Json& schema) {
-    // Every "<" of the ASCII text sits inside a JSON string, where \u003c
-    // reads back as the same character.
-    QString out = qs(dump_file_form(schema));
-    out.replace(u'<', QStringLiteral("\\u003c"));
+namespace {
+
+// Every "<" of the ASCII text sits inside a JSON string, where \u003c reads
+// back as the same character.
+std::string script_safe_dump(const Json& schema) {
+    const std::string dumped = dump_file_form(schema);
+    std::string out;
+    out.reserve(dumped.size());
+    for (char c : dumped) {
+        if (c == '<')
+            out += "\\u003c";
+        else
+            out += c;
+    }
     return out;
+}
+
+}  // namespace
+
+QString schema_json_text(const Json& schema) {
+    return qs(script_safe_dump(schema));
 }
 
 Json generate_seo_package(const Json& profile, const Json& page_input, const QDateTime& now) {
@@ -395,12 +410,12 @@ Json generate_seo_package(const Json& profile, const Json& page_input, const QDa
     page.publish_date = clean_text(value_of(page_input, "publish_date"));
     if (page.publish_date.isEmpty()) page.publish_date = now.date().toString("yyyy-MM-dd");
 
-    const Json faq_items = parse_faq_text(value_of(page_input, "faq_text"), page.keyword, brand);
+    Json faq_items = parse_faq_text(value_of(page_input, "faq_text"), page.keyword, brand);
     page.title = build_title(page.keyword, brand, page.page_type);
     page.meta_description =
         build_meta(page.keyword, brand, value_of(page_input, "excerpt"), page.page_type);
     const QStringList headings = build_headings(page.keyword, brand, page.page_type);
-    const Json internal_links = build_internal_links_from_profile(profile, page.page_type);
+    Json internal_links = build_internal_links_from_profile(profile, page.page_type);
 
     Json graph = Json::array();
     graph.push_back(build_organization(profile));
@@ -409,7 +424,10 @@ Json generate_seo_package(const Json& profile, const Json& page_input, const QDa
     graph.push_back(build_type_schema(profile, page, faq_items));
     if (auto crumbs = build_breadcrumbs(page)) graph.push_back(std::move(*crumbs));
     graph.push_back(build_faq_schema(faq_items));
-    const Json schema = Json{{"@context", SCHEMA_CONTEXT}, {"@graph", graph}};
+    Json schema = Json::object();
+    schema["@context"] = SCHEMA_CONTEXT;
+    schema["@graph"] = std::move(graph);
+    std::string schema_json = script_safe_dump(schema);
 
     Json package = Json::object();
     package["generated_at"] = ss(now.toString("yyyy-MM-dd HH:mm"));
@@ -419,10 +437,10 @@ Json generate_seo_package(const Json& profile, const Json& page_input, const QDa
     package["title"] = ss(page.title);
     package["meta_description"] = ss(page.meta_description);
     package["headings"] = string_list(headings);
-    package["internal_links"] = internal_links;
-    package["faq_items"] = faq_items;
-    package["schema"] = schema;
-    package["schema_json"] = ss(schema_json_text(schema));
+    package["internal_links"] = std::move(internal_links);
+    package["faq_items"] = std::move(faq_items);
+    package["schema"] = std::move(schema);
+    package["schema_json"] = std::move(schema_json);
     return package;
 }
 
