@@ -17,6 +17,8 @@ PACKAGES=(
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps
+  # an independent JSON-LD processor that expands the generated schema graph
+  python3-pyld
 )
 
 SUDO=""

@@ -15,7 +15,8 @@ TEST(Text, CleanCountAndTruncateByCodePoint) {
     const QString cut = truncate(emoji, 5);
     EXPECT_EQ(cut, QString::fromUtf8("😀😀..."));
     EXPECT_EQ(char_count(cut), 5);
-    EXPECT_EQ(truncate("abc def ghi", 8), "abc...");
+    EXPECT_EQ(truncate(QString("abc def ghi"), 8), "abc d...");
+    EXPECT_EQ(truncate(QString("abc def ghi"), 7), "abc...");  // the blank at the cut goes
     EXPECT_EQ(left_chars(emoji, 1), QString::fromUtf8("😀"));
 }
 
