@@ -43,7 +43,7 @@ SectionLimits platform_limits(const QString& platform_name, const QString& platf
     if (has("reddit") || type_has("forum")) return {300, 500, 500, 40000, 40000, 300, 300};
     if (has("quora")) return {100, 160, 160, 10000, 10000, 160, 200};
     if (has("medium") || type_has("blog")) return {100, 160, 160, 50000, 50000, 200, 500};
-    // Directories and citations share the limits of any other platform.
+    if (type_has("directory") || type_has("citation")) return {80, 1000, 500, 2000, 2000, 200, 500};
     return {100, 1000, 500, 2000, 2000, 200, 500};
 }
 

@@ -10,7 +10,7 @@
 //
 //   auto site = selected_site_for_profile_content(sites.size(), selected_site_index, row);
 //   if (site) selected_site_index = *site;
-//   Inputs in = make_inputs(platform, brand, site ? &sites[*site] : nullptr);
+//   Inputs in = make_inputs(platform, brand, site ? sites[*site].get() : nullptr);
 //   in.primary_keyword = ...; in.secondary_keywords = ...; (and the tab's controls)
 //   const quint32 r = variation_draw(in.variation, random_source);
 //   Generation out = generate(in, signatures, ++generation_count, r);

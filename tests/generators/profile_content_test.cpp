@@ -160,6 +160,7 @@ TEST(ProfileContent, PlatformLimitRules) {
     const SectionLimits other = {100, 1000, 500, 2000, 2000, 200, 500};
     const SectionLimits reddit = {300, 500, 500, 40000, 40000, 300, 300};
     const SectionLimits medium = {100, 160, 160, 50000, 50000, 200, 500};
+    const SectionLimits directory = {80, 1000, 500, 2000, 2000, 200, 500};
     struct Case {
         const char* name;
         const char* type;
@@ -185,8 +186,8 @@ TEST(ProfileContent, PlatformLimitRules) {
         {"Quora", "Q&A", {100, 160, 160, 10000, 10000, 160, 200}},
         {"Medium", "Publishing", medium},
         {"Hashnode", "Developer Blog", medium},
-        {"Yellow Pages", "Local Citation", other},
-        {"Crunchbase", "Business Directory", other},
+        {"Yellow Pages", "Local Citation", directory},
+        {"Crunchbase", "Business Directory", directory},
         {"Product Hunt", "Launch Platform", other},
         // The first matching rule wins.
         {"Google on Twitter", "Forum", GOOGLE_LIMITS},
