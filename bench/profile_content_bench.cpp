@@ -1,0 +1,51 @@
+// One profile content generation: the worst case meets 32 known signatures
+// before it settles on the last attempt; the common case accepts the first.
+#include <benchmark/benchmark.h>
+
+#include "generators/profile_content.h"
+
+using namespace quorvik::profile_content;
+
+namespace {
+
+Inputs bench_inputs() {
+    Inputs in;
+    in.platform_name = "LinkedIn Company Page";
+    in.platform_type = "Social Network";
+    in.brand_name = "Tallow Bay";
+    in.founder_name = "Mara Quill";
+    in.website_url = "https://tallow.example";
+    in.company_description =
+        "Tallow Bay builds search visibility for coastal hospitality businesses. We audit, "
+        "plan and publish, and we report what moved.";
+    in.site_name = "Tallow Bay";
+    in.source_url = in.website_url;
+    in.primary_keyword = "lead generation";
+    in.secondary_keywords = "seo audits; local seo, content strategy, link building";
+    in.variation = "Low";
+    return in;
+}
+
+void BM_GenerationWith32Collisions(benchmark::State& state) {
+    const Inputs in = bench_inputs();
+    QSet<QString> known;
+    for (int g = 1; g <= MAX_ATTEMPTS; ++g) known.insert(generate(in, known, g, 0).signature);
+    for (auto _ : state) {
+        Generation out = generate(in, known, MAX_ATTEMPTS + 1, 0);
+        if (out.signature_added || out.attempt != MAX_ATTEMPTS - 1)
+            state.SkipWithError("expected every attempt to collide");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_GenerationWith32Collisions)->Unit(benchmark::kMicrosecond);
+
+void BM_GenerationFirstAttempt(benchmark::State& state) {
+    const Inputs in = bench_inputs();
+    const QSet<QString> known;
+    for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
+}
+BENCHMARK(BM_GenerationFirstAttempt)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
