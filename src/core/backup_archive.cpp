@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -283,8 +286,10 @@ void check_state(const QString& staging, int max_depth) {
     check_json_file(staging, "sites.json", false, max_depth);
 }
 
-// Puts `staging` in the place of `data_dir`. The old folder is renamed aside
-// first and removed only after the new one is in place.
+// Puts `staging` in the place of `data_dir`. Where the file system can, the
+// two are exchanged in one step, so no moment exists without a data folder;
+// otherwise the old folder is renamed aside first. The old data is removed
+// only once the new folder is in place.
 ArchiveOutcome swap_in(const QString& staging, const QString& data_dir) {
     ArchiveOutcome outcome;
     const bool had_data = QFileInfo(data_dir).exists() || QFileInfo(data_dir).isSymLink();
@@ -293,6 +298,16 @@ ArchiveOutcome swap_in(const QString& staging, const QString& data_dir) {
     if (had_data) {
         fs::permissions(native(staging), fs::status(native(data_dir)).permissions(), ec);
         ec.clear();
+        const QByteArray from = QFile::encodeName(staging), to = QFile::encodeName(data_dir);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) ==
+            0) {
+            aside = staging;
+        } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+            fail(QString("Could not put the restored data in place: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    if (had_data && aside.isEmpty()) {
         aside = unused_sibling(data_dir, "old");
         fs::rename(native(data_dir), native(aside), ec);
         if (ec) {
@@ -300,19 +315,19 @@ ArchiveOutcome swap_in(const QString& staging, const QString& data_dir) {
                 QString("Could not move the current data folder aside: %1").arg(platform_text(ec)));
         }
     }
-    fs::rename(native(staging), native(data_dir), ec);
-    if (ec) {
-        const QString why = platform_text(ec);
-        if (had_data) {
+    if (aside != staging) {
+        fs::rename(native(staging), native(data_dir), ec);
+        if (ec) {
+            const QString why = platform_text(ec);
             std::error_code back;
-            fs::rename(native(aside), native(data_dir), back);
+            if (had_data) fs::rename(native(aside), native(data_dir), back);
             if (back) {
                 fail(QString("Could not put the restored data in place: %1. The previous data "
                              "is in %2.")
                          .arg(why, aside));
             }
+            fail(QString("Could not put the restored data in place: %1").arg(why));
         }
-        fail(QString("Could not put the restored data in place: %1").arg(why));
     }
     sync_folder(QFileInfo(data_dir).absolutePath());
     if (had_data) {
