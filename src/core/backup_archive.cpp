@@ -68,6 +68,12 @@ QString unused_sibling(const QString& path, const QString& tag) {
     }
 }
 
+// An absolute path without a trailing slash, so that names made beside the
+// folder really lie beside it.
+QString clean_folder(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 // Removes a folder tree without following links; empty text on success.
 QString remove_tree(const QString& path) {
     std::error_code ec;
@@ -397,8 +403,9 @@ int create_backup(const QString& data_dir, const QString& zip_path) {
 
 // ---- Restore ---------------------------------------------------------------
 
-ArchiveOutcome restore_backup(const QString& zip_path, const QString& data_dir,
+ArchiveOutcome restore_backup(const QString& zip_path, const QString& data_dir_given,
                               const RestoreLimits& limits) {
+    const QString data_dir = clean_folder(data_dir_given);
     int error = 0;
     ZipHandle archive(
         zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -407,10 +414,10 @@ ArchiveOutcome restore_backup(const QString& zip_path, const QString& data_dir,
     }
     const std::vector<Planned> planned = check_entries(archive.get(), limits);
 
-    const QString parent = QFileInfo(data_dir).absolutePath();
+    const QString parent = QFileInfo(data_dir).path();
     if (!QFileInfo(parent).isDir()) fail(QString("The folder %1 does not exist.").arg(parent));
     // Beside the data folder, so the swap is a rename on one file system.
-    QTemporaryDir staging(QFileInfo(data_dir).absoluteFilePath() + ".restore-XXXXXX");
+    QTemporaryDir staging(data_dir + ".restore-XXXXXX");
     if (!staging.isValid()) {
         fail(QString("Could not create a temporary folder in %1: %2")
                  .arg(parent, staging.errorString()));
@@ -428,7 +435,7 @@ ArchiveOutcome restore_backup(const QString& zip_path, const QString& data_dir,
 
 ArchiveOutcome reset_data(const QString& data_dir) {
     ArchiveOutcome outcome;
-    const QFileInfo info(data_dir);
+    const QFileInfo info(clean_folder(data_dir));
     if (!info.exists() && !info.isSymLink()) return outcome;
     const QString aside = unused_sibling(info.absoluteFilePath(), "deleted");
     std::error_code ec;

@@ -184,13 +184,13 @@ TEST(BackupArchive, RestoreRebuildsIdenticalFiles) {
     EXPECT_EQ(restore_backup(zip, fresh.dir.data()).files, 8);
     EXPECT_EQ(tree(fresh.dir.data(), true), tree(source.dir.data(), true));
 
-    // Over other data: old files go, the lock beside stays, nothing is left
-    // beside the data folder.
+    // Over other data, named with a trailing slash: old files go, the lock
+    // beside stays, nothing is left beside the data folder.
     Installation other;
     other.dir.write("data/config.json", "{}");
     other.dir.write("data/exports/old.csv", "old");
     other.dir.write("data.lock", LOCK_BYTES);
-    const ArchiveOutcome outcome = restore_backup(zip, other.dir.data());
+    const ArchiveOutcome outcome = restore_backup(zip, other.dir.data() + "/");
     EXPECT_TRUE(outcome.leftover.isEmpty());
     EXPECT_EQ(tree(other.dir.data(), true), tree(source.dir.data(), true));
     EXPECT_EQ(
@@ -402,7 +402,7 @@ TEST(BackupArchive, ResetRemovesTheFolderButNotTheLockBesideIt) {
     in.seed();
     in.dir.write("sibling.txt", "stays");
 
-    EXPECT_TRUE(reset_data(in.dir.data()).leftover.isEmpty());
+    EXPECT_TRUE(reset_data(in.dir.data() + "/").leftover.isEmpty());
 
     EXPECT_FALSE(QFileInfo::exists(in.dir.data()));
     EXPECT_EQ(tree(in.dir.base()),
