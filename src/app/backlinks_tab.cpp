@@ -25,6 +25,7 @@
 #include "core/directories_seed.h"
 #include "core/storage.h"
 #include "core/templates.h"
+#include "ui/ui_kit.h"
 
 namespace quorvik {
 
@@ -176,8 +177,8 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     layout->addWidget(hint);
 
     auto* template_row = new QHBoxLayout();
-    template_row->addWidget(new QLabel("Optional Template", block));
     template_menu = new QComboBox(block);
+    template_row->addWidget(ui::field_label(block, "Optional Template", template_menu));
     template_menu->setObjectName("template_menu");
     template_menu->addItems(get_template_names());
     // A stored name that is no template is shown as it is.
@@ -234,14 +235,15 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
         cell_layout->setContentsMargins(8, 8, 8, 8);
         cell_layout->setSpacing(3);
         const auto label_it = PROFILE_FIELD_LABELS.find(ss(key));
-        cell_layout->addWidget(new QLabel(
-            label_it == PROFILE_FIELD_LABELS.end() ? key : qs(json_to_text(*label_it)), cell));
+        const QString label_text =
+            label_it == PROFILE_FIELD_LABELS.end() ? key : qs(json_to_text(*label_it));
+        auto* label = new QLabel(label_text, cell);
+        cell_layout->addWidget(label);
 
         if (MULTI_LINE_KEYS.contains(key)) {
-            auto* box = new QPlainTextEdit(cell);
+            auto* box = ui::text_box(cell, label_text, value->get());
             box->setObjectName(key);
             box->setFixedHeight(84);
-            box->setPlainText(value->get());
             // Every edit, not only key releases: paste and cut from the menu
             // release no key.
             connect(box, &QPlainTextEdit::textChanged, value,
@@ -250,9 +252,10 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
                 if (box->toPlainText().trimmed() != v) box->setPlainText(v);
             });
             profile_textboxes.insert(key, box);
+            ui::name_field(box, label);
             cell_layout->addWidget(box);
         } else {
-            auto* entry = new QLineEdit(value->get(), cell);
+            auto* entry = ui::entry(cell, label_text, value->get());
             entry->setObjectName(key);
             if (key == "password") {
                 entry->setEchoMode(QLineEdit::Password);
@@ -264,6 +267,7 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
                 if (entry->text() != v) entry->setText(v);
             });
             profile_entries.insert(key, entry);
+            ui::name_field(entry, label);
             cell_layout->addWidget(entry);
         }
         cell_layout->addStretch(1);
@@ -283,6 +287,7 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
 
     site_tree = new QTreeWidget(column);
     site_tree->setObjectName("site_tree");
+    ui::name_field(site_tree, "Backlink Site Queue");
     site_tree->setColumnCount(4);
     site_tree->setHeaderLabels({"Name", "Status", "Type", "Signup/Profile URL"});
     site_tree->setRootIsDecorated(false);
@@ -334,13 +339,14 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->addWidget(heading(column, "Selected Site Details"));
     site_details = new QPlainTextEdit(column);
     site_details->setObjectName("site_details");
+    ui::name_field(site_details, "Selected Site Details");
     site_details->setFixedHeight(240);
     site_details->setReadOnly(true);
     layout->addWidget(site_details);
 
     auto* browser_row = new QHBoxLayout();
-    browser_row->addWidget(new QLabel("Browser", column));
     browser_menu = new QComboBox(column);
+    browser_row->addWidget(ui::field_label(column, "Browser", browser_menu));
     browser_menu->setObjectName("browser_menu");
     browser_menu->addItems({"Default", "Chrome", "Edge", "Firefox"});
     browser_menu->setFixedWidth(140);
@@ -370,6 +376,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->addWidget(heading(column, "Automation Log"));
     profile_log = new QPlainTextEdit(column);
     profile_log->setObjectName("profile_log");
+    ui::name_field(profile_log, "Automation Log");
     profile_log->setReadOnly(true);
     profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Its own colours: themes leave the log alone.

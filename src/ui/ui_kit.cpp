@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace quorvik::ui {
 
@@ -259,6 +262,83 @@ void apply_right_click_to_all(QWidget* parent) {
         }
         apply_right_click_to_all(w);
     }
+}
+
+// ------------------------------------------------------------ field builders
+
+namespace {
+
+QString accessible_text(QString text) {
+    text = text.trimmed();
+    while (text.endsWith(':')) text.chop(1);
+    return text.remove('&').trimmed();
+}
+
+}  // namespace
+
+void name_field(QWidget* field, QLabel* label) {
+    label->setBuddy(field);
+    name_field(field, label->text());
+}
+
+void name_field(QWidget* field, const QString& name) {
+    field->setAccessibleName(accessible_text(name));
+}
+
+QLabel* field_label(QWidget* parent, const QString& text, QWidget* field) {
+    auto* label = new QLabel(text, parent);
+    if (field) name_field(field, label);
+    return label;
+}
+
+QLineEdit* entry(QWidget* parent, const QString& name, const QString& text) {
+    auto* e = new QLineEdit(text, parent);
+    name_field(e, name);
+    return e;
+}
+
+QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text) {
+    auto* box = new QPlainTextEdit(text, parent);
+    box->setTabChangesFocus(true);
+    name_field(box, name);
+    return box;
+}
+
+QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options) {
+    auto* menu = new QComboBox(parent);
+    menu->addItems(options);
+    name_field(menu, name);
+    return menu;
+}
+
+// ------------------------------------------------------------ button colours
+
+QString readable_text_on(const QString& background) {
+    const QColor c(background);
+    if (!c.isValid()) return "#ffffff";
+    auto channel = [](double v) {
+        v /= 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l =
+        0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+    // Contrast against white is 1.05/(l+0.05), against black (l+0.05)/0.05.
+    return 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? "#ffffff" : "#000000";
+}
+
+void set_button_colour(QPushButton* button, const QString& colour) {
+    button->setProperty("button_colour", colour);
+    const QColor hover = QColor(colour).darker(125);
+    button->setStyleSheet(
+        QString("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
+                "padding: 4px 10px; }"
+                "QPushButton:hover { background: %3; }"
+                "QPushButton:disabled { color: #bbbbbb; }")
+            .arg(colour, readable_text_on(colour), hover.name()));
+}
+
+QString button_colour(const QPushButton* button) {
+    return button->property("button_colour").toString();
 }
 
 }  // namespace quorvik::ui

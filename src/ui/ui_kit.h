@@ -6,7 +6,10 @@
 #include <QWidget>
 #include <functional>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvik::ui {
@@ -72,5 +75,32 @@ void show_dialog(QWidget* dialog);
 void bind_right_click(QWidget* widget);
 // Binds every text field below `parent`, depth first.
 void apply_right_click_to_all(QWidget* parent);
+
+// --- field builders: every field a user can act on carries its label's
+// text as its accessible name, so screen readers and tests can find it ---
+
+// Names `field` after `label` (its buddy) or after `name`.
+void name_field(QWidget* field, QLabel* label);
+void name_field(QWidget* field, const QString& name);
+// A label for `field`, named after the label's text; colon and blanks are
+// kept off the accessible name.
+QLabel* field_label(QWidget* parent, const QString& text, QWidget* field);
+// A single-line entry named `name`.
+QLineEdit* entry(QWidget* parent, const QString& name, const QString& text = {});
+// A multi-line box named `name`; Tab moves focus on instead of typing a tab.
+QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text = {});
+// An option menu named `name`.
+QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options);
+
+// --- button colours: a button's own colour lives in the "button_colour"
+// property, so the theme pass can tell coloured buttons apart ---
+
+// Gives `button` the background `colour` (hover one shade darker) and a text
+// colour readable on it.
+void set_button_colour(QPushButton* button, const QString& colour);
+// The colour set by set_button_colour, or empty text.
+QString button_colour(const QPushButton* button);
+// Black or white, whichever reads better on `background` (WCAG contrast).
+QString readable_text_on(const QString& background);
 
 }  // namespace quorvik::ui
