@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <cstdio>
 
 #include "app/main_application.h"
 #include "app/signal_bridge.h"
+#include "core/data_location.h"
 #include "core/version.h"
 
 int main(int argc, char** argv) {
@@ -16,16 +18,22 @@ int main(int argc, char** argv) {
 
     const QString program_dir = QFileInfo(QApplication::applicationFilePath()).canonicalPath();
     quorvik::AppOptions options;
-    options.base_dir = quorvik::resolve_base_dir(
+    const quorvik::DataLocation location = quorvik::resolve_data_location(
         program_dir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    options.base_dir = location.base_dir;
+    if (!location.notice.isEmpty()) options.startup_notices << location.notice;
     options.resource_dir = program_dir;
 
     try {
         quorvik::MainApplication main_app(options);
         quorvik::SignalBridge signals_in;
         QObject::connect(&signals_in, &quorvik::SignalBridge::termination_requested, &main_app,
-                         &quorvik::MainApplication::on_close);
+                         &quorvik::MainApplication::on_termination_signal);
         return main_app.run();
+    } catch (const quorvik::AlreadyRunningError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        QMessageBox::information(nullptr, "Already Running", QString::fromStdString(e.what()));
+        return 0;
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, quorvik::APP_NAME,
                               QString("The program could not start.\n\n%1").arg(e.what()));

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -42,6 +43,8 @@ struct AppOptions {
     // How the workers launch the browser and fetch pages (tests shorten them).
     SubmissionOptions submission;
     FetchOptions fetch;
+    // Shown once the window is up, e.g. where the data folder moved to.
+    QStringList startup_notices;
 };
 
 // State that several tabs share. The lists hold shared records, so a record

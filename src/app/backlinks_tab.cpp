@@ -554,6 +554,13 @@ bool BacklinksTab::persist_sites(bool show_message) {
     return true;
 }
 
+void BacklinksTab::set_verifying(bool running) {
+    if (QPushButton* b = buttons.value("Verify Selected")) {
+        b->setEnabled(!running);
+        b->setText(running ? "Verifying..." : "Verify Selected");
+    }
+}
+
 // ------------------------------------------------------------ site editing
 
 std::optional<int> BacklinksTab::_require_selected_site() {

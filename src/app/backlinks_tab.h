@@ -60,6 +60,8 @@ class BacklinksTab : public QObject {
     void select_site(int position);
     void update_site_details();
     void _append_profile_log(const QString& message);
+    // Shows that "Verify Selected" runs: its button waits for the verdict.
+    void set_verifying(bool running);
 
     // --- site editing and progress ---
     void open_new_site_dialog();

@@ -1,6 +1,8 @@
 #include "app/main_application.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -9,6 +11,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <utility>
 
 #include "app/backlinks_tab.h"
 #include "app/brand_operations.h"
@@ -38,7 +42,17 @@ const char* const TAB_NAMES[] = {"Profile Backlinks", "SEO + Schema", "Outreach 
 MainApplication::MainApplication(AppOptions options)
     : m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : [] { return QDateTime::currentDateTime(); }),
-      m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()) {
+      m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()),
+      m_lock(m_options.base_dir) {
+    // Before anything is read or written: a second copy on the same data
+    // would overwrite the first one's changes when it closes.
+    if (!m_lock.try_lock()) {
+        throw AlreadyRunningError(
+            QString("%1 is already running on this data folder:\n%2\n\nSwitch to the open "
+                    "window instead; this copy closes without changing anything.")
+                .arg(APP_NAME, QDir::toNativeSeparators(m_options.base_dir + "/data"))
+                .toStdString());
+    }
     // 1-2. Clock and window.
     m_start_time.start();
     m_root = new MainWindow();
@@ -70,6 +84,7 @@ MainApplication::MainApplication(AppOptions options)
     // 8-21. Variables and lists.
     _load_variables();
     const int replaced = _sync_profile_submission_urls();
+    const QStringList interrupted = _recover_interrupted_sites();
 
     // 22. First run is decided on the loaded brand, before any template.
     const QString stored_name = text_of(app_config["profile"], "site_name").trimmed();
@@ -97,7 +112,23 @@ MainApplication::MainApplication(AppOptions options)
     m_backlinks_tab->_restore_selection();
     m_backlinks_tab->update_site_details();
 
-    // 27. Refreshed sign-up URLs are saved at once.
+    for (const QString& name : interrupted) {
+        m_backlinks_tab->_append_profile_log(
+            QString("%1 was left In Progress by a run that did not finish; it needs follow-up.")
+                .arg(name));
+    }
+
+    // Typed brand values are saved once typing pauses, so a crash loses none.
+    m_save_soon.setSingleShot(true);
+    m_save_soon.setInterval(SAVE_AFTER_TYPING_MS);
+    connect(&m_save_soon, &QTimer::timeout, this, [this] { _save_config(); });
+    for (BoundText* var : profile_vars) {
+        connect(var, &BoundText::changed, &m_save_soon, qOverload<>(&QTimer::start));
+    }
+    connect(active_template, &BoundText::changed, &m_save_soon, qOverload<>(&QTimer::start));
+
+    // 27. Refreshed sign-up URLs and recovered sites are saved at once.
+    if (!interrupted.isEmpty()) m_backlinks_tab->persist_sites(false);
     if (replaced > 0) {
         try {
             m_storage->save_profiles(records_to_json(profiles));
@@ -208,12 +239,17 @@ void MainApplication::_on_tab_changed() {
 
 void MainApplication::_finish_startup(bool /*first_run*/) {
     // The onboarding wizard is scheduled here for a first run once it exists.
-    if (!m_startup_notices.isEmpty()) {
+    if (!m_startup_notices.isEmpty() || !m_options.startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });
     }
 }
 
 void MainApplication::_show_startup_notices() {
+    const QStringList moved = std::exchange(m_options.startup_notices, {});
+    if (!moved.isEmpty()) {
+        m_messages->message_box(Dialogs::Box::Information, "Data Folder", moved.join("\n\n"));
+    }
+    if (m_startup_notices.isEmpty()) return;
     const QString text = m_startup_notices.join("\n\n");
     m_startup_notices.clear();
     m_messages->message_box(Dialogs::Box::Warning, "Damaged Data File", text);
@@ -266,6 +302,20 @@ void MainApplication::_show_tk_splash() {
             m_root->activateWindow();
         }
     });
+}
+
+QStringList MainApplication::_recover_interrupted_sites() {
+    // No run outlives the program, so "In Progress" from a run at start-up
+    // means that run was cut short. A site opened by hand stays as it is.
+    QStringList names;
+    for (const auto& site : sites) {
+        if (site->status != "In Progress") continue;
+        if (site->last_result == "Opened in browser for manual profile/backlink creation") continue;
+        site->status = "Needs Follow-Up";
+        site->last_result = "The previous run was interrupted before it finished.";
+        names << qs(site->name);
+    }
+    return names;
 }
 
 int MainApplication::run() {
@@ -323,12 +373,36 @@ bool MainApplication::_save_config() {
     }
 }
 
+void MainApplication::on_termination_signal() {
+    // A dialog's nested event loop must not outlive the window that owns the
+    // dialog: every open dialog ends first, then the state is saved, then
+    // every event loop is left.
+    m_terminating = true;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == m_root || !w->isVisible()) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        } else {
+            w->close();
+        }
+    }
+    on_close();
+}
+
 void MainApplication::on_close() {
+    m_save_soon.stop();
     try {
         // Runs waiting on the user end first, so their records are final.
         m_workers->shutdown();
         // _save_config reports its own failure; the mirrors follow it.
-        if (!_save_config()) return;
+        if (!_save_config()) {
+            if (m_terminating) {
+                QCoreApplication::exit(1);
+                return;
+            }
+            m_workers->resume();
+            return;
+        }
         Json sites_list;
         Json profiles_list;
         {
@@ -340,16 +414,31 @@ void MainApplication::on_close() {
         m_storage->save_sites(sites_list);
         m_storage->save_profiles(profiles_list);
     } catch (const StorageError& e) {
+        if (m_terminating) {
+            std::fprintf(stderr, "%s: could not save at exit: %s\n", qPrintable(APP_NAME),
+                         e.what());
+            QCoreApplication::exit(1);
+            return;
+        }
+        // The close did not happen, so the session goes on with live workers.
+        m_workers->resume();
         m_messages->message_box(Dialogs::Box::Critical, "Save Failed",
                                 QString("Your data could not be saved, so the window stays open "
                                         "and nothing is lost.\n\n%1")
                                     .arg(e.what()));
         return;
     }
-    if (m_root) {
-        m_root->allow_close();
-        m_root->close();  // WA_DeleteOnClose ends the event loop with the last window
+    if (m_terminating || !m_root || !m_root->isVisible()) {
+        // Leaves nested loops too; the window is deleted once they unwound.
+        if (m_root) {
+            m_root->allow_close();
+            m_root->hide();
+        }
+        QCoreApplication::exit(0);
+        return;
     }
+    m_root->allow_close();
+    m_root->close();  // WA_DeleteOnClose ends the event loop with the last window
 }
 
 }  // namespace quorvik

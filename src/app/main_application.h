@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 #include "app/app_context.h"
 #include "app/main_window.h"
 #include "appearance/skill_level.h"
+#include "core/data_location.h"
 #include "core/storage.h"
 
 class QTabWidget;
@@ -29,6 +31,7 @@ class MainApplication : public QObject, public SharedState {
     Q_OBJECT
   public:
     static constexpr int STARTUP_SPLASH_MIN_MS = 3200;
+    static constexpr int SAVE_AFTER_TYPING_MS = 1000;
 
     explicit MainApplication(AppOptions options);
     ~MainApplication() override;
@@ -41,6 +44,9 @@ class MainApplication : public QObject, public SharedState {
     // The close button: saves everything, then ends the program. When a save
     // fails the window stays open and the user is told why.
     void on_close();
+    // SIGTERM or SIGINT: ends every open dialog, saves, and leaves every
+    // event loop with status 0.
+    void on_termination_signal();
     int _sync_profile_submission_urls();
     void _on_tab_changed();
 
@@ -61,6 +67,8 @@ class MainApplication : public QObject, public SharedState {
 
   private:
     void _load_variables();
+    // Sites left "In Progress" by a run that no longer exists; their names.
+    QStringList _recover_interrupted_sites();
     void _build_tabs();
     TabContext _tab_context();
     void _finish_startup(bool first_run);
@@ -70,6 +78,7 @@ class MainApplication : public QObject, public SharedState {
     AppOptions m_options;
     std::function<QDateTime()> m_clock;
     std::shared_ptr<Dialogs> m_dialogs;
+    DataFolderLock m_lock;
     std::unique_ptr<Storage> m_storage;
     Workers* m_workers = nullptr;
     std::unique_ptr<Messages> m_messages;
@@ -84,6 +93,8 @@ class MainApplication : public QObject, public SharedState {
     QStringList m_startup_notices;
     bool m_show_window_on_run = true;
     bool m_is_first_run = false;
+    bool m_terminating = false;
+    QTimer m_save_soon;
     SkillLevel m_skill_level = SkillLevel::BEGINNER;
 };
 

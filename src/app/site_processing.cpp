@@ -166,8 +166,7 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
 
 // ---------------------------------------------------------- verification
 
-VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand,
-                                                bool keep_window_painting) {
+VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
     BacklinkSite copy;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
@@ -179,7 +178,6 @@ VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& 
     const QStringList expected = to_qlist(copy.all_target_urls(brand));
     FetchOptions fetch = m_ctx.options.fetch;
     fetch.cancel = m_ctx.workers.cancel_flag();
-    fetch.exclude_user_input = keep_window_painting;
     const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
 
     std::lock_guard lock(m_ctx.state.records_mutex);
@@ -205,22 +203,32 @@ void SiteProcessing::verify_selected_site() {
         m_ctx.messages._silent_popup("Select Site", "Select a site first.");
         return;
     }
-    std::shared_ptr<BacklinkSite> site = m_ctx.state.sites[size_t(*index)];
-    // The window keeps painting while the page is fetched, but takes no input.
-    const VerificationResult r = _verify_site(*site, m_ctx.state._profile_snapshot(), true);
-    m_tab.persist_sites(false);
-    m_tab.refresh_site_tree();
-    m_tab.update_site_details();
-    if (r.verified) {
-        m_ctx.messages._silent_popup("Verification Complete", "All expected links were found.");
+    if (verifying_selected) {
+        m_ctx.messages._silent_popup("Busy", "A site is already being verified.");
         return;
     }
-    QString result;
+    std::shared_ptr<BacklinkSite> site = m_ctx.state.sites[size_t(*index)];
+    QString name;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
-        result = qs(site->last_result);
+        name = qs(site->name);
     }
-    m_ctx.messages._silent_popup("Verification Incomplete", result);
+    // On a worker, so the window stays usable however slow the page is; the
+    // record changes only when the verdict is in.
+    verifying_selected = true;
+    m_tab.set_verifying(true);
+    m_tab._append_profile_log(QString("Verifying %1...").arg(name));
+    const Json brand = m_ctx.state._profile_snapshot();
+    m_ctx.workers.start([this, site, brand] {
+        const VerificationResult r = _verify_site(*site, brand);
+        Json payload = Json::object();
+        payload["verified"] = r.verified;
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            payload["result"] = site->last_result;
+        }
+        m_ctx.workers.ui_queue.put({"verify_selected_done", payload, nullptr});
+    });
 }
 
 void SiteProcessing::verify_all_sites() {
@@ -240,7 +248,7 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
     int verified = 0;
     for (const auto& site : pass) {
         if (m_ctx.workers.cancel_flag()->load()) return;
-        if (_verify_site(*site, m_ctx.state.brand_snapshot(), false).verified) ++verified;
+        if (_verify_site(*site, m_ctx.state.brand_snapshot()).verified) ++verified;
     }
     Json payload = Json::object();
     payload["verified"] = verified;
@@ -281,6 +289,19 @@ void SiteProcessing::_register_handlers() {
             m_tab._append_profile_log(QString("Failed %1: %2").arg(name, text(p, "error")));
         }
         m_tab.update_site_details();
+    });
+    w.on("verify_selected_done", [this](const UiMessage& m) {
+        verifying_selected = false;
+        m_tab.set_verifying(false);
+        m_tab.persist_sites(false);
+        m_tab.refresh_site_tree();
+        m_tab.update_site_details();
+        if (json_truth(m.payload.value("verified", Json(false)))) {
+            m_ctx.messages._silent_popup("Verification Complete", "All expected links were found.");
+        } else {
+            m_ctx.messages._silent_popup("Verification Incomplete",
+                                         qs(json_to_text(m.payload.value("result", Json("")))));
+        }
     });
     w.on("verify_all_done", [this](const UiMessage& m) {
         m_tab.persist_sites(false);

@@ -22,16 +22,16 @@ class SiteProcessing : public QObject {
     void _start_processing(int position);
     // On the site worker: the browser run, then verification; posts the result.
     void _run_processing_worker(int position, std::shared_ptr<BacklinkSite> site);
-    // Verifies one site and records the outcome; any thread. With
-    // keep_window_painting the main thread repaints but takes no input.
-    VerificationResult _verify_site(BacklinkSite& site, const Json& brand,
-                                    bool keep_window_painting = false);
+    // Verifies one site and records the outcome; any thread.
+    VerificationResult _verify_site(BacklinkSite& site, const Json& brand);
     void verify_selected_site();
     void verify_all_sites();
     void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass);
 
     // A site worker runs.
     bool processing = false;
+    // "Verify Selected" runs.
+    bool verifying_selected = false;
 
   private:
     void _register_handlers();

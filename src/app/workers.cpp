@@ -86,6 +86,18 @@ void Workers::drop_stop_token(std::shared_ptr<browser::StopToken>& token) {
     token.reset();
 }
 
+std::shared_ptr<std::atomic_bool> Workers::cancel_flag() const {
+    std::lock_guard lock(m_mutex);
+    return m_cancel;
+}
+
+void Workers::resume() {
+    std::lock_guard lock(m_mutex);
+    m_shutting_down = false;
+    // A fresh flag: fetches that saw the old one stay cancelled.
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+}
+
 bool Workers::shutting_down() const {
     std::lock_guard lock(m_mutex);
     return m_shutting_down;
@@ -95,7 +107,7 @@ void Workers::shutdown(int wait_ms) {
     {
         std::lock_guard lock(m_mutex);
         m_shutting_down = true;
-        m_cancel->store(true);
+        m_cancel->store(true);  // under m_mutex, as resume() replaces it
         for (auto& g : m_gates) {
             if (auto gate = g.lock()) gate->cancel();
         }

@@ -44,11 +44,13 @@ class Workers : public QObject {
     // Forgets the token and frees it on the calling worker.
     void drop_stop_token(std::shared_ptr<browser::StopToken>& token);
     // Set while shutting down; fetches watch it.
-    std::shared_ptr<std::atomic_bool> cancel_flag() const { return m_cancel; }
+    std::shared_ptr<std::atomic_bool> cancel_flag() const;
     bool shutting_down() const;
     // Cancels every gate and browser run, ends fetches and joins the
     // threads, waiting at most wait_ms for each.
     void shutdown(int wait_ms = 5000);
+    // After a close that did not happen: new runs start as before.
+    void resume();
 
     UiQueue ui_queue;
 

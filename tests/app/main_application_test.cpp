@@ -13,6 +13,7 @@
 #include "app/outreach_tab.h"
 #include "app/profile_creation_tab.h"
 #include "app/seo_tab.h"
+#include "app/workers.h"
 #include "core/profile_platforms_seed.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
@@ -164,6 +165,11 @@ TEST(MainApplicationClose, FailedSaveKeepsTheWindowOpenAndSaysWhy) {
     ASSERT_FALSE(a.dialogs->shown.empty());
     EXPECT_EQ(a.dialogs->last()->what, "notify:error");
     EXPECT_TRUE(a.dialogs->last()->message.contains("config.json")) << a.dialogs->last()->message.toStdString();
+    // The close did not happen, so new runs are not cancelled at birth.
+    EXPECT_FALSE(a.app->workers().shutting_down());
+    EXPECT_FALSE(a.app->workers().cancel_flag()->load());
+    EXPECT_FALSE(a.app->workers().new_gate()->settled());
+    EXPECT_FALSE(a.app->workers().new_stop_token()->is_stopped());
 
     // Once the disk is fine again, closing works.
     QDir(dir.data() + "/config.json").removeRecursively();

@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QProcess>
 
-#include "ui/ui_kit.h"
 #include "app_harness.h"
 #include "automation/browser/browser.h"
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/qt_printers.h"
 #include "support/window_keys.h"
+#include "ui/ui_kit.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -132,7 +132,7 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 }
 
-TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
+TEST(ProcessSite, FailuresEndFailedAndAClosedBrowserAtThePauseIsTheNormalEnd) {
     TestHttpServer server;
     server.route("/signup", HttpResponse::html(SIGNUP_FORM));
     TempBase dir;
@@ -169,10 +169,12 @@ TEST(ProcessSite, FailuresEndFailedWithTheEngineText) {
     QTest::qWait(500);
     a.dialogs->prompts[0].dismiss();
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 30000));
+    // Submitting, closing the browser and pressing OK is the natural end:
+    // the run goes on to verification.
     const BacklinkSite& second = *a.m().sites[1];
-    EXPECT_EQ(second.status, "Failed");
-    EXPECT_EQ(second.last_result, browser::kClosedText);
-    EXPECT_EQ(log_lines(a).last(), QString("Failed Closed Window: ") + browser::kClosedText);
+    EXPECT_EQ(second.status, "Needs Follow-Up");
+    EXPECT_TRUE(qs(second.last_result).startsWith("Automation completed.")) << second.last_result;
+    EXPECT_EQ(log_lines(a).last(), QString("Completed Closed Window."));
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 }
 
@@ -227,7 +229,8 @@ TEST(UiQueue, MessagesAreHandledInOrderAndUnknownKindsDropped) {
         {"profile_pause", Json{{"platform_name", "Plat"}, {"prompt", "Check it."}}, nullptr});
     a.m().profile_creation_tab().profile_processing = true;
     a.m().workers().ui_queue.put({"profile_processing_result",
-                        Json{{"success", false}, {"index", 0}, {"error", "boom"}}, nullptr});
+                                  Json{{"success", false}, {"index", 0}, {"error", "boom"}},
+                                  nullptr});
     ASSERT_TRUE(wait_until([&] { return !a.m().profile_creation_tab().profile_processing; }));
     EXPECT_EQ(log_lines(a),
               (QStringList{"one", "[Profile] two", "[Profile] Auto-fill failed for Plat: boom"}));
@@ -285,6 +288,7 @@ TEST(VerifySites, SelectedAndAll) {
 
     a.click_row(1);
     a.click("Verify Selected");
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
     EXPECT_EQ(a.m().sites[1]->status, "Needs Follow-Up");
     EXPECT_EQ(qs(a.m().sites[1]->last_result),
               "Matched 2 of 3 expected links on " + server.url("/partial"));
@@ -294,6 +298,7 @@ TEST(VerifySites, SelectedAndAll) {
 
     a.click_row(2);
     a.click("Verify Selected");
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
     EXPECT_TRUE(
         qs(a.m().sites[2]->last_result).startsWith("Verification failed: 404 Client Error"));
 

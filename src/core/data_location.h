@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+namespace quorvik {
+
+// Where the data folder lives for this start.
+struct DataLocation {
+    QString base_dir;  // "data" lies below it
+    // Set when the data moved to the per-user folder; says where and why.
+    QString notice;
+};
+
+// The folder beside the program when its "data" can be created and written;
+// otherwise `per_user_dir`. A data folder beside the program that exists but
+// cannot be written is copied into the per-user folder first, when that has
+// no data of its own, so the user's queue does not seem lost.
+DataLocation resolve_data_location(const QString& program_dir, const QString& per_user_dir);
+
+// One program at a time per data folder. The lock file lies beside the data
+// folder, never inside it, so no backup carries it and no restore or reset
+// moves it. A lock left by a process that is gone is taken over.
+class DataFolderLock {
+  public:
+    explicit DataFolderLock(const QString& base_dir);
+    ~DataFolderLock();
+    // True when this process now holds the folder.
+    bool try_lock();
+    void release();
+    QString path() const { return m_path; }
+
+  private:
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+// Thrown when another copy of the program holds the data folder.
+class AlreadyRunningError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace quorvik
