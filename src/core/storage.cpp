@@ -382,10 +382,11 @@ QString Storage::take_password_warning() {
 
 // The stored form of one password. A value still empty where the file held
 // one that could not be read keeps that stored text; a typed value that
-// cannot be protected is never written, and the stored one stays.
+// cannot be protected is never written, and the stored one stays as it was.
 std::string Storage::protect_slot(const std::string& slot, const std::string& plain) {
-    const auto kept = m_kept_passwords.find(slot);
-    if (plain.empty()) return kept == m_kept_passwords.end() ? plain : kept->second;
+    const auto stored = m_stored_passwords.find(slot);
+    const bool known = stored != m_stored_passwords.end();
+    if (plain.empty()) return known && !stored->second.readable ? stored->second.text : plain;
     try {
         return m_protector->protect(plain);
     } catch (const StorageError& e) {
@@ -396,7 +397,7 @@ std::string Storage::protect_slot(const std::string& slot, const std::string& pl
                     "stored password keeps its earlier value.")
                     .arg(QString::fromStdString(e.what()).trimmed());
         }
-        return kept == m_kept_passwords.end() ? std::string() : kept->second;
+        return known ? stored->second.text : std::string();
     }
 }
 
@@ -411,19 +412,16 @@ Json Storage::protect_passwords(Json state) {
 }
 
 Json Storage::reveal_passwords(Json state) {
-    m_kept_passwords.clear();
+    m_stored_passwords.clear();
     int unreadable = 0;
     for (const PasswordSlot& slot : password_slots(state)) {
         auto it = slot.owner->find(slot.key);
         if (it == slot.owner->end() || !it->is_string()) continue;
-        const std::string stored = it->get<std::string>();
-        if (auto plain = m_protector->try_reveal(stored)) {
-            *it = std::move(*plain);
-        } else {
-            m_kept_passwords[slot.id] = stored;
-            *it = "";
-            ++unreadable;
-        }
+        std::string stored = it->get<std::string>();
+        auto plain = m_protector->try_reveal(stored);
+        *it = plain.value_or(std::string());
+        if (!plain) ++unreadable;
+        m_stored_passwords[slot.id] = {std::move(stored), plain.has_value()};
     }
     if (unreadable == 0) return state;
     if (!m_protector->has_key()) {

@@ -112,9 +112,15 @@ class Storage {
     std::shared_ptr<PasswordProtector> m_protector;
     Clock m_clock;
     QStringList m_notices;
-    // Stored protected values that could not be read, by owner; written back
-    // unchanged while the value in memory is still the empty one read.
-    std::map<std::string, std::string> m_kept_passwords;
+    // Each password as the file held it, by owner: a protected value that
+    // could not be read is written back while the value in memory is still
+    // the empty one read; any stored value stays when a typed one cannot be
+    // protected.
+    struct StoredPassword {
+        std::string text;
+        bool readable = true;
+    };
+    std::map<std::string, StoredPassword> m_stored_passwords;
     bool m_passwords_unavailable = false;
     bool m_unavailable_noted = false;
     bool m_undecryptable_noted = false;

@@ -166,3 +166,18 @@ TEST(PasswordProtection, StoreOutOfReachUsesAnExistingKeyFile) {
     EXPECT_EQ(p.reveal(stored), "pw");
     EXPECT_FALSE(system->unreachable());
 }
+
+TEST(PasswordProtection, PlainPasswordWithoutAKeyStaysAsItWas) {
+    TempBase dir;
+    dir.write_json("data/config.json", Json::parse(R"({"profile": {"password": "plain-pw"}})"));
+    Storage storage(StoragePaths::under(dir.base()),
+                    std::make_shared<PasswordProtector>(unreachable_store(dir.key_file())));
+    Json state = storage.load_app_config();
+    EXPECT_EQ(state["profile"]["password"], "plain-pw");
+    state["seo"]["excerpt"] = "saved";
+    storage.save_app_config(state);
+    const Json file = dir.read_json("data/config.json");
+    EXPECT_EQ(file["profile"]["password"], "plain-pw");  // not lost, not made empty
+    EXPECT_EQ(file["seo"]["excerpt"], "saved");
+    EXPECT_FALSE(storage.take_password_warning().isEmpty());
+}
