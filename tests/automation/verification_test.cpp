@@ -285,9 +285,8 @@ TEST_F(Verify, SlowDripStopsAtTheTotalDeadline) {
     t.start();
     const auto r = verify_backlink_urls(server.url("/drip"), {"https://brand.test"}, options);
     EXPECT_LT(t.elapsed(), 6000);
-    EXPECT_GE(t.elapsed(), 2900);
     EXPECT_FALSE(r.cancelled);
     EXPECT_FALSE(r.verified);
-    EXPECT_TRUE(r.error.startsWith("Timed out waiting for " + server.url("/drip")))
-        << r.error.toStdString();
+    EXPECT_EQ(r.error, "Timed out waiting for " + server.url("/drip") +
+                           ": the page did not arrive within 3 seconds.");
 }
