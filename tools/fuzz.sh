@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs one for a while.
 #   tools/fuzz.sh fuzz_csv 180
 set -euo pipefail
-target="${1:?target: fuzz_csv, fuzz_bulk_rows, fuzz_state_file or fuzz_backup_archive}"
+target="${1:?target: fuzz_csv, fuzz_bulk_rows, fuzz_state_file, fuzz_import or fuzz_backup_archive}"
 seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"
@@ -12,4 +12,9 @@ cmake --build "$build" --target "$target"
 corpus="$build/corpus-$target"
 mkdir -p "$corpus"
 cp -n "$root/fuzz/seeds/$target"/* "$corpus/" 2>/dev/null || true
-"$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 "$corpus"
+# JSON inputs must be long enough to nest past the depth bound (512).
+case "$target" in
+  fuzz_state_file | fuzz_import) max_len=16384 ;;
+  *) max_len=4096 ;;
+esac
+"$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 "$corpus"

@@ -16,7 +16,7 @@ PACKAGES=(
   libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core fonts-noto-color-emoji
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
-  python3 procps
+  python3 procps dbus-daemon
   # an independent JSON-LD processor that expands the generated schema graph
   python3-pyld
 )

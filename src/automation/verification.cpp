@@ -166,13 +166,32 @@ FetchResult fetch_page(const QString& url, const FetchOptions& options) {
         });
         cancel_check.start(100);
     }
+    bool overdue = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        overdue = true;
+        reply->abort();
+    });
+    deadline.start(options.total_timeout_ms);
     if (!reply->isFinished()) {
         loop.exec(options.exclude_user_input ? QEventLoop::ExcludeUserInputEvents
                                              : QEventLoop::AllEvents);
     }
-    if (cancelled) {
+    // The loop also ends when the thread or the program is told to quit;
+    // whatever arrived by then is not the page.
+    if (cancelled || !reply->isFinished() || (options.cancel && options.cancel->load())) {
         delete reply;
+        result.cancelled = true;
         result.error = "The program is closing.";
+        return result;
+    }
+    if (overdue) {
+        delete reply;
+        result.error =
+            QString("Timed out waiting for %1: the page did not arrive within %2 seconds.")
+                .arg(url)
+                .arg(options.total_timeout_ms / 1000.0);
         return result;
     }
 
@@ -236,6 +255,7 @@ VerificationResult verify_backlink_urls(const QString& page_url, const QStringLi
     if (!page.error.isEmpty()) {
         result.checked_url = page_url;
         result.error = page.error;
+        result.cancelled = page.cancelled;
         return result;
     }
     return match_expected_links(page_url, page.body, expected_urls);

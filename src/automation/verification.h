@@ -28,12 +28,17 @@ struct VerificationResult {
     QStringList matched_urls;  // as given, in the order given
     QString checked_url;       // the URL requested, not the one redirected to
     QString error;             // empty when the page was fetched and examined
+    // The fetch was cut short (shut-down, cancelled, the thread's loop ended):
+    // no verdict, the site's record is to stay as it was.
+    bool cancelled = false;
 
     Json to_map() const;
 };
 
 struct FetchOptions {
-    int timeout_ms = 20000;
+    int timeout_ms = 20000;  // without any data
+    // The whole fetch, however steadily the data trickles in.
+    int total_timeout_ms = 30000;
     qint64 max_body_bytes = 20 * 1024 * 1024;  // a hostile page cannot exhaust memory
     // Set by another thread to end the fetch at once (program shut-down).
     std::shared_ptr<std::atomic_bool> cancel;
@@ -48,6 +53,7 @@ struct FetchResult {
     QByteArray body;  // valid UTF-8
     QString error;
     bool truncated = false;
+    bool cancelled = false;  // cut short from outside; `body` is not the page
 };
 FetchResult fetch_page(const QString& url, const FetchOptions& options = {});
 

@@ -16,11 +16,16 @@ QString quote_cell(const QString& cell);
 QString format_row(const QStringList& cells);
 QByteArray format(const std::vector<QStringList>& rows);
 
-// Reads records tolerantly: an optional byte-order mark, LF, CR LF or CR
-// line ends, quoted cells over several lines, stray text after a closing
-// quote kept. Records may differ in length. Throws std::runtime_error when
-// the bytes are not UTF-8.
-std::vector<QStringList> parse(const QByteArray& bytes);
+// Reads records: an optional byte-order mark, LF, CR LF or CR line ends,
+// quoted cells over several lines, stray text after a closing quote kept.
+// Records may differ in length; lines with no content are no records.
+// Throws std::runtime_error when the bytes are not UTF-8 or a quoted cell
+// is never closed (the message names the line where it opens).
+std::vector<QStringList> parse(const QByteArray& bytes, QChar delimiter = ',');
+
+// The delimiter of a file by its first line: a comma when it holds one,
+// else ";" or a tab, whichever it holds more of; a comma when it holds none.
+QChar sniff_delimiter(const QByteArray& bytes);
 
 }  // namespace csv
 }  // namespace quorvik

@@ -1,6 +1,7 @@
 #include "core/exports.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/csv.h"
 #include "core/file_io.h"
@@ -46,8 +47,8 @@ std::vector<BacklinkSite> read_json_sites(const QByteArray& bytes) {
     }
     Json value;
     try {
-        value = Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& e) {
+        value = parse_json_bounded(std::string_view(bytes.constData(), size_t(bytes.size())));
+    } catch (const JsonParseError& e) {
         throw ImportError(std::string("The file is not valid JSON: ") + e.what());
     }
     if (!value.is_array()) throw ImportError("The JSON file must hold a list of sites.");
@@ -61,18 +62,47 @@ std::vector<BacklinkSite> read_json_sites(const QByteArray& bytes) {
     return sites;
 }
 
+bool known_column(const QString& name) {
+    const std::string key = ss(name);
+    for (const auto* names : {&BacklinkSite::field_names(), &BacklinkSite::alias_names()}) {
+        if (std::find(names->begin(), names->end(), key) != names->end()) return true;
+    }
+    return false;
+}
+
+QString joined(const std::vector<std::string>& names) {
+    QStringList out;
+    for (const auto& n : names) out.append(qs(n));
+    return out.join(", ");
+}
+
+bool all_blank(const QStringList& cells) {
+    return std::all_of(cells.begin(), cells.end(),
+                       [](const QString& c) { return c.trimmed().isEmpty(); });
+}
+
 std::vector<BacklinkSite> read_csv_sites(const QByteArray& bytes) {
     std::vector<QStringList> records;
     try {
-        records = csv::parse(bytes);
+        records = csv::parse(bytes, csv::sniff_delimiter(bytes));
     } catch (const std::runtime_error& e) {
         throw ImportError(e.what());
     }
     std::vector<BacklinkSite> sites;
     if (records.empty()) return sites;
     const QStringList header = records.front();
+    // A file with none of the columns would give only empty sites.
+    if (std::none_of(header.begin(), header.end(), known_column)) {
+        throw ImportError(
+            ("The CSV file has none of the expected columns. Its first line must name some of: " +
+             joined(BacklinkSite::field_names()) + " (or " + joined(BacklinkSite::alias_names()) +
+             ").")
+                .toStdString());
+    }
     for (size_t r = 1; r < records.size(); ++r) {
         const QStringList& cells = records[r];
+        // Only a row with nothing in it is skipped; one without a name or URL is a site.
+        if (all_blank(cells)) continue;
         Json map = Json::object();
         for (qsizetype c = 0; c < header.size() && c < cells.size(); ++c) {
             map[ss(header[c])] = ss(cells[c]);
@@ -179,6 +209,10 @@ std::vector<BacklinkSite> import_sites_from_path(const QString& path) {
     } catch (const StorageError& e) {
         throw ImportError(e.what());
     }
+    return import_sites_from_bytes(bytes, suffix);
+}
+
+std::vector<BacklinkSite> import_sites_from_bytes(const QByteArray& bytes, const QString& suffix) {
     return suffix == "json" ? read_json_sites(bytes) : read_csv_sites(bytes);
 }
 

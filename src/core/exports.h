@@ -29,6 +29,8 @@ QString export_seo_package(const StoragePaths& paths, const Json& package, const
 
 // Sites from a .json or .csv file, in file order; throws ImportError.
 std::vector<BacklinkSite> import_sites_from_path(const QString& path);
+// The same from a file's bytes; `suffix` is "json" or "csv".
+std::vector<BacklinkSite> import_sites_from_bytes(const QByteArray& bytes, const QString& suffix);
 
 // The file names used above.
 QString export_stamp(const QDateTime& now);

@@ -1,5 +1,7 @@
 #include "core/json_text.h"
 
+#include <algorithm>
+
 namespace quorvik {
 
 std::string json_to_text(const Json& value) {
@@ -33,6 +35,49 @@ bool json_truth(const Json& value) {
             return !value.get_ref<const std::string&>().empty();
         default:
             return true;
+    }
+}
+
+namespace {
+
+// Deepest nesting of arrays and objects, counting no brackets inside strings;
+// stops as soon as `limit` is passed. Invalid text is left to the parser.
+int nesting_depth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+Json parse_json_bounded(std::string_view text) {
+    if (nesting_depth(text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        throw JsonParseError("it nests deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    }
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::exception& e) {
+        throw JsonParseError(e.what());
     }
 }
 

@@ -2,12 +2,29 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvik {
 
 // Every map form and JSON document keeps insertion order.
 using Json = nlohmann::ordered_json;
+
+// Deepest nesting read from a file. Dumping, copying and comparing a value
+// recurse once per level, so a document nested deeper would overflow the
+// stack long after it was read.
+inline constexpr int MAX_JSON_DEPTH = 512;
+
+// A document that cannot be used; what() says why.
+class JsonParseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses one whole document from outside (a file, an import). Throws
+// JsonParseError when it is not JSON or nests deeper than MAX_JSON_DEPTH.
+Json parse_json_bounded(std::string_view text);
 
 // Text form of a value that arrives where text belongs (hand-edited files,
 // short CSV rows): text stays, null is empty, numbers are decimal, booleans

@@ -240,6 +240,15 @@ const std::vector<std::string>& BacklinkSite::field_names() {
     return names;
 }
 
+const std::vector<std::string>& BacklinkSite::alias_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& [alias, field] : SITE_ALIASES) out.emplace_back(alias);
+        return out;
+    }();
+    return names;
+}
+
 BacklinkSite BacklinkSite::from_dict(const Json& data) {
     Json map = as_map(data);
     for (const auto& [alias, field] : SITE_ALIASES) {

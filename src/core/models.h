@@ -49,6 +49,8 @@ struct BacklinkSite {
 
     // Field keys in map and CSV column order.
     static const std::vector<std::string>& field_names();
+    // The other keys from_dict reads a field from.
+    static const std::vector<std::string>& alias_names();
 
     static BacklinkSite from_dict(const Json& data = Json());
     Json to_dict() const;

@@ -33,8 +33,9 @@ QByteArray fresh_key() {
 }
 
 // Runs a keychain job to completion, giving up after a few seconds so that a
-// secret store that never answers cannot freeze start-up.
-bool run_job(QKeychain::Job* job) {
+// secret store that never answers cannot freeze start-up. Returns the job's
+// error, OtherError on time-out; `why` gets its text.
+QKeychain::Error run_job(QKeychain::Job* job, QString* why) {
     job->setAutoDelete(false);
     QEventLoop loop;
     bool finished = false;
@@ -49,11 +50,13 @@ bool run_job(QKeychain::Job* job) {
         // It deletes itself whenever it ends; nobody here listens any more.
         QObject::disconnect(job, &QKeychain::Job::finished, nullptr, nullptr);
         job->setAutoDelete(true);
-        return false;
+        *why = "the secret store did not answer in time";
+        return QKeychain::OtherError;
     }
-    const bool ok = job->error() == QKeychain::NoError;
+    const QKeychain::Error error = job->error();
+    *why = job->errorString();
     delete job;
-    return ok;
+    return error;
 }
 
 }  // namespace
@@ -99,8 +102,12 @@ QString default_key_file_path() {
 SystemKeyStore::SystemKeyStore(QString fallback_key_file)
     : m_fallback(std::move(fallback_key_file)) {}
 
+// A new key is made only when the store says it holds none. A store that
+// cannot be reached (no session bus, locked, no answer) may still hold the
+// key that protects the saved passwords, so nothing is made up in its place.
 std::optional<QByteArray> SystemKeyStore::key() {
-    if (m_key) return m_key;
+    if (m_key || m_tried) return m_key;
+    m_tried = true;
     if (!sodium_ready()) {
         m_error = "The encryption library could not start.";
         return std::nullopt;
@@ -110,19 +117,31 @@ std::optional<QByteArray> SystemKeyStore::key() {
     QByteArray stored;
     QObject::connect(read, &QKeychain::Job::finished, read,
                      [&stored, read] { stored = read->binaryData(); });
-    if (run_job(read)) {
+    QString why;
+    const QKeychain::Error read_error = run_job(read, &why);
+    if (read_error == QKeychain::NoError) {
         const QByteArray key = QByteArray::fromBase64(stored);
         if (key.size() == KEY_BYTES) return m_key = key;
+        why = "the key in the secret store is not a valid key";
     }
     // A key file from an earlier start without a secret store stays in use.
     FileKeyStore file(m_fallback);
-    if (!QFileInfo::exists(m_fallback)) {
-        const QByteArray key = fresh_key();
-        auto* write = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
-        write->setKey(KEYCHAIN_ENTRY);
-        write->setBinaryData(key.toBase64());
-        if (run_job(write)) return m_key = key;
+    if (QFileInfo::exists(m_fallback)) {
+        m_key = file.key();
+        m_error = file.last_error();
+        return m_key;
     }
+    if (read_error != QKeychain::EntryNotFound) {
+        m_unreachable = true;
+        m_error = "The secret store could not be used (" + why + ").";
+        return std::nullopt;
+    }
+    const QByteArray key = fresh_key();
+    auto* write = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
+    write->setKey(KEYCHAIN_ENTRY);
+    write->setBinaryData(key.toBase64());
+    if (run_job(write, &why) == QKeychain::NoError) return m_key = key;
+    // The store holds no key and takes none: a key file of our own.
     m_key = file.key();
     m_error = file.last_error();
     return m_key;
@@ -162,14 +181,26 @@ std::string PasswordProtector::protect(const std::string& plain) {
     return PROTECTED_PREFIX + out.toBase64().toStdString();
 }
 
+bool PasswordProtector::has_key() {
+    return key() && sodium_ready();
+}
+
+QString PasswordProtector::key_problem() const {
+    return m_store ? m_store->last_error() : QString("No key store is set.");
+}
+
 std::string PasswordProtector::reveal(const std::string& stored) {
+    return try_reveal(stored).value_or(std::string());
+}
+
+std::optional<std::string> PasswordProtector::try_reveal(const std::string& stored) {
     if (!is_protected(stored)) return stored;
     const auto k = key();
-    if (!k || !sodium_ready()) return {};
+    if (!k || !sodium_ready()) return std::nullopt;
     const QByteArray raw = QByteArray::fromBase64(
         QByteArray::fromStdString(stored.substr(std::char_traits<char>::length(PROTECTED_PREFIX))));
     const int abytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
-    if (raw.size() < NONCE_BYTES + abytes) return {};
+    if (raw.size() < NONCE_BYTES + abytes) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(raw.constData());
     std::string plain(raw.size() - NONCE_BYTES - abytes, '\0');
     unsigned long long plain_len = 0;
@@ -177,7 +208,7 @@ std::string PasswordProtector::reveal(const std::string& stored) {
             reinterpret_cast<unsigned char*>(plain.data()), &plain_len, nullptr,
             nonce + NONCE_BYTES, raw.size() - NONCE_BYTES, nullptr, 0, nonce,
             reinterpret_cast<const unsigned char*>(k->constData())) != 0) {
-        return {};
+        return std::nullopt;
     }
     plain.resize(plain_len);
     return plain;

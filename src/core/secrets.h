@@ -31,18 +31,24 @@ class FileKeyStore : public KeyStore {
     QString m_error;
 };
 
-// The user's secret store (Secret Service on Linux); where none answers, a
-// key file in the user's configuration folder, never in the data folder.
+// The user's secret store (Secret Service on Linux). A key file in the
+// user's configuration folder (never in the data folder) serves where one
+// exists, and is made only when the store holds no key and refuses a new one.
+// A store that cannot be reached gives no key for this session; asked once.
 class SystemKeyStore : public KeyStore {
   public:
     explicit SystemKeyStore(QString fallback_key_file);
     std::optional<QByteArray> key() override;
     QString last_error() const override { return m_error; }
+    // The store did not answer and there was no key file.
+    bool unreachable() const { return m_unreachable; }
 
   private:
     QString m_fallback;
     QString m_error;
     std::optional<QByteArray> m_key;
+    bool m_tried = false;
+    bool m_unreachable = false;
 };
 
 // The default key file location: the user's configuration folder.
@@ -61,6 +67,12 @@ class PasswordProtector {
     std::string protect(const std::string& plain);
     // Plain text passes unchanged; a value that cannot be decrypted is empty.
     std::string reveal(const std::string& stored);
+    // As reveal, but nullopt when a protected value cannot be decrypted.
+    std::optional<std::string> try_reveal(const std::string& stored);
+    // Whether a key can be had; asks the store on first use.
+    bool has_key();
+    // Why there is no key, for the user.
+    QString key_problem() const;
 
   private:
     std::optional<QByteArray> key();

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cmath>
+#include <map>
 
 namespace quorvik {
 
@@ -125,6 +126,39 @@ Json normalize_website_profiles(const Json& list, QStringList* repairs) {
         note(repairs, QString("%1 entries of \"website_profiles\" were not maps and were dropped.")
                           .arg(dropped));
     }
+    return out;
+}
+
+struct PasswordSlot {
+    Json* owner;
+    const char* key;
+    std::string id;
+};
+
+// Every password of a state with the name of its owner, so that a value kept
+// for one entry never moves to another when the lists change.
+std::vector<PasswordSlot> password_slots(Json& state) {
+    std::vector<PasswordSlot> out;
+    if (!state.is_object()) return out;
+    if (state["profile"].is_object()) out.push_back({&state["profile"], "password", "profile"});
+    std::map<std::string, int> seen;
+    auto add_list = [&](const char* section, const char* key, const char* who_1,
+                        const char* who_2) {
+        Json& list = state[section];
+        if (!list.is_array()) return;
+        for (Json& entry : list) {
+            if (!entry.is_object()) continue;
+            std::string id = section;
+            for (const char* k : {who_1, who_2}) {
+                const auto it = entry.find(k);
+                id += '\x1f' + (it == entry.end() ? std::string() : json_to_text(*it));
+            }
+            id += '\x1f' + std::to_string(seen[id]++);
+            out.push_back({&entry, key, std::move(id)});
+        }
+    };
+    add_list("website_profiles", "password", "site_url", "site_name");
+    add_list("profiles", "platform_password", "name", "platform_url");
     return out;
 }
 
@@ -269,12 +303,12 @@ Json Storage::read_json(const QString& path, const char* kind_wanted, QString* d
     Json value;
     try {
         const QByteArray bytes = read_file(path);
-        value = Json::parse(bytes.constBegin(), bytes.constEnd());
+        value = parse_json_bounded(std::string_view(bytes.constData(), size_t(bytes.size())));
         const bool want_map = std::string(kind_wanted) == "map";
         if (want_map ? !value.is_object() : !value.is_array()) {
             why = QString("it holds %1, not a %2").arg(kind_name(value), kind_wanted);
         }
-    } catch (const Json::exception& e) {
+    } catch (const JsonParseError& e) {
         why = QString("it is not valid JSON (%1)").arg(e.what());
     } catch (const StorageError& e) {
         why = QString::fromStdString(e.what());
@@ -287,6 +321,14 @@ Json Storage::read_json(const QString& path, const char* kind_wanted, QString* d
     return Json();
 }
 
+// The next save drops what could not be used, so the original is kept.
+void Storage::note_kept_copy(const QString& path, const QString& what, const QStringList& repairs) {
+    const QString copy = keep_damaged_copy(path, m_clock());
+    m_notices.append(QString("Parts of %1 could not be used and were reset:\n- %2\nThe original "
+                             "file was kept as %3.")
+                         .arg(what, repairs.join("\n- "), copy));
+}
+
 void Storage::migrate_legacy(Json& state) {
     if (QFileInfo::exists(m_paths.PROFILE_FILE)) {
         const Json profile = read_json(m_paths.PROFILE_FILE, "map", nullptr);
@@ -294,8 +336,12 @@ void Storage::migrate_legacy(Json& state) {
     }
     if (QFileInfo::exists(m_paths.SITES_FILE)) {
         const Json sites = read_json(m_paths.SITES_FILE, "list", nullptr);
-        if (sites.is_array())
-            state["sites"] = normalize_records<BacklinkSite>(sites, "sites", nullptr);
+        if (sites.is_array()) {
+            QStringList repairs;
+            state["sites"] = normalize_records<BacklinkSite>(sites, "sites", &repairs);
+            if (!repairs.isEmpty())
+                note_kept_copy(m_paths.SITES_FILE, "the file sites.json", repairs);
+        }
     }
 }
 
@@ -307,13 +353,7 @@ Json Storage::load_app_config() {
         if (damaged.isEmpty()) {
             QStringList repairs;
             Json state = _normalize_config(raw, &repairs);
-            if (!repairs.isEmpty()) {
-                // The next save drops what could not be used; keep the original.
-                const QString copy = keep_damaged_copy(m_paths.CONFIG_FILE, m_clock());
-                m_notices.append(QString("Parts of the state file could not be used and were "
-                                         "reset:\n- %1\nThe original file was kept as %2.")
-                                     .arg(repairs.join("\n- "), copy));
-            }
+            if (!repairs.isEmpty()) note_kept_copy(m_paths.CONFIG_FILE, "the state file", repairs);
             return reveal_passwords(std::move(state));
         }
     }
@@ -334,25 +374,70 @@ void Storage::write_json(const QString& path, const Json& value) {
     write_file_atomic(path, QByteArray::fromStdString(dump_file_form(value)));
 }
 
+QString Storage::take_password_warning() {
+    if (m_password_warning.isEmpty() || m_password_warning_given) return {};
+    m_password_warning_given = true;
+    return m_password_warning;
+}
+
+// The stored form of one password. A value still empty where the file held
+// one that could not be read keeps that stored text; a typed value that
+// cannot be protected is never written, and the stored one stays as it was.
+std::string Storage::protect_slot(const std::string& slot, const std::string& plain) {
+    const auto stored = m_stored_passwords.find(slot);
+    const bool known = stored != m_stored_passwords.end();
+    if (plain.empty()) return known && !stored->second.readable ? stored->second.text : plain;
+    try {
+        return m_protector->protect(plain);
+    } catch (const StorageError& e) {
+        if (m_password_warning.isEmpty()) {
+            m_password_warning =
+                QString(
+                    "A password could not be saved: %1 Everything else was saved, and the "
+                    "stored password keeps its earlier value.")
+                    .arg(QString::fromStdString(e.what()).trimmed());
+        }
+        return known ? stored->second.text : std::string();
+    }
+}
+
 Json Storage::protect_passwords(Json state) {
-    auto protect = [this](Json& map, const char* key) {
-        auto it = map.find(key);
-        if (it != map.end() && it->is_string()) *it = m_protector->protect(it->get<std::string>());
-    };
-    protect(state["profile"], "password");
-    for (auto& entry : state["website_profiles"]) protect(entry, "password");
-    for (auto& entry : state["profiles"]) protect(entry, "platform_password");
+    for (const PasswordSlot& slot : password_slots(state)) {
+        auto it = slot.owner->find(slot.key);
+        if (it != slot.owner->end() && it->is_string()) {
+            *it = protect_slot(slot.id, it->get<std::string>());
+        }
+    }
     return state;
 }
 
 Json Storage::reveal_passwords(Json state) {
-    auto reveal = [this](Json& map, const char* key) {
-        auto it = map.find(key);
-        if (it != map.end() && it->is_string()) *it = m_protector->reveal(it->get<std::string>());
-    };
-    reveal(state["profile"], "password");
-    for (auto& entry : state["website_profiles"]) reveal(entry, "password");
-    for (auto& entry : state["profiles"]) reveal(entry, "platform_password");
+    m_stored_passwords.clear();
+    int unreadable = 0;
+    for (const PasswordSlot& slot : password_slots(state)) {
+        auto it = slot.owner->find(slot.key);
+        if (it == slot.owner->end() || !it->is_string()) continue;
+        std::string stored = it->get<std::string>();
+        auto plain = m_protector->try_reveal(stored);
+        *it = plain.value_or(std::string());
+        if (!plain) ++unreadable;
+        m_stored_passwords[slot.id] = {std::move(stored), plain.has_value()};
+    }
+    if (unreadable == 0) return state;
+    if (!m_protector->has_key()) {
+        m_passwords_unavailable = true;
+        if (!std::exchange(m_unavailable_noted, true)) {
+            m_notices.append(QString("Saved passwords are unavailable this session. %1 They stay "
+                                     "in the state file unchanged; a password typed now is not "
+                                     "saved until the key can be had again.")
+                                 .arg(m_protector->key_problem().trimmed()));
+        }
+    } else if (!std::exchange(m_undecryptable_noted, true)) {
+        m_notices.append(QString("%1 saved passwords could not be decrypted with this user's key "
+                                 "and are shown empty. They stay in the state file unchanged "
+                                 "until a new one is typed.")
+                             .arg(unreadable));
+    }
     return state;
 }
 
@@ -366,7 +451,7 @@ void Storage::save_profile(const Json& values) {
     save_app_config(state);
     Json mirror = values;
     if (auto it = mirror.find("password"); it != mirror.end() && it->is_string()) {
-        *it = m_protector->protect(it->get<std::string>());
+        *it = protect_slot("profile", it->get<std::string>());
     }
     write_json(m_paths.PROFILE_FILE, mirror);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -84,8 +85,19 @@ class Storage {
     std::vector<ProfilePlatform> load_profiles();
     void save_profiles(const Json& profiles);
 
-    // Messages for the user about files that were damaged and set aside.
+    // Messages for the user about files that were damaged and set aside, and
+    // about saved passwords that could not be read this session.
     QStringList take_notices();
+
+    // True once a saved password could not be read because there is no key
+    // (the secret store could not be reached): such values stay in the file
+    // exactly as they are, and typed passwords are not saved.
+    bool passwords_unavailable() const { return m_passwords_unavailable; }
+
+    // The text to show the first time a typed password could not be saved
+    // (no key to protect it); empty every other time. The rest of the state
+    // was saved; the stored password kept its earlier value.
+    QString take_password_warning();
 
   private:
     Json read_json(const QString& path, const char* kind_wanted, QString* damage);
@@ -93,11 +105,27 @@ class Storage {
     Json protect_passwords(Json state);
     Json reveal_passwords(Json state);
     void write_json(const QString& path, const Json& value);
+    std::string protect_slot(const std::string& slot, const std::string& plain);
+    void note_kept_copy(const QString& path, const QString& what, const QStringList& repairs);
 
     StoragePaths m_paths;
     std::shared_ptr<PasswordProtector> m_protector;
     Clock m_clock;
     QStringList m_notices;
+    // Each password as the file held it, by owner: a protected value that
+    // could not be read is written back while the value in memory is still
+    // the empty one read; any stored value stays when a typed one cannot be
+    // protected.
+    struct StoredPassword {
+        std::string text;
+        bool readable = true;
+    };
+    std::map<std::string, StoredPassword> m_stored_passwords;
+    bool m_passwords_unavailable = false;
+    bool m_unavailable_noted = false;
+    bool m_undecryptable_noted = false;
+    QString m_password_warning;
+    bool m_password_warning_given = false;
 };
 
 }  // namespace quorvik

@@ -4,6 +4,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <chrono>
+#include <thread>
 
 #include "automation/url_parts.h"
 #include "support/http_server.h"
@@ -229,4 +232,61 @@ TEST_F(Verify, HugeBodyStopsAtTheCapWithoutGrowingMemory) {
     const auto r = verify_backlink_urls(server.url("/huge"), {"https://brand.test/x"}, capped);
     EXPECT_TRUE(r.error.isEmpty());
     EXPECT_FALSE(r.verified);
+}
+
+TEST_F(Verify, FetchCutShortIsNoVerdict) {
+    // A page that trickles in: nothing of it may be judged once the fetch is cut short.
+    HttpResponse drip =
+        HttpResponse::html(QByteArray(4000, ' ') + "<a href=\"https://brand.test/a\">");
+    drip.chunk_size = 100;
+    drip.chunk_delay_ms = 200;
+    server.route("/drip", drip);
+    const QStringList expected{"https://brand.test/a", "https://brand.test/b",
+                               "https://brand.test/c"};
+
+    // The thread's loops are told to quit (shut-down of a worker).
+    VerificationResult by_quit;
+    std::unique_ptr<QThread> worker(QThread::create(
+        [&] { by_quit = verify_backlink_urls(server.url("/drip"), expected, fast); }));
+    worker->start();
+    QThread::msleep(800);
+    worker->quit();
+    ASSERT_TRUE(worker->wait(5000));
+
+    // The cancel flag is raised by another thread.
+    FetchOptions cancellable = fast;
+    cancellable.cancel = std::make_shared<std::atomic_bool>(false);
+    std::thread raiser([flag = cancellable.cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        flag->store(true);
+    });
+    const auto by_flag = verify_backlink_urls(server.url("/drip"), expected, cancellable);
+    raiser.join();
+
+    const VerificationResult& quit_result = by_quit;
+    for (const auto* r : {&quit_result, &by_flag}) {
+        EXPECT_TRUE(r->cancelled);
+        EXPECT_FALSE(r->verified);
+        EXPECT_TRUE(r->matched_urls.isEmpty());
+        EXPECT_FALSE(r->error.isEmpty());
+    }
+}
+
+TEST_F(Verify, SlowDripStopsAtTheTotalDeadline) {
+    // Each piece comes well within the idle time-out, the whole page never does.
+    HttpResponse drip = HttpResponse::html(QByteArray(200, 'x'));
+    drip.chunk_size = 10;
+    drip.chunk_delay_ms = 2000;
+    server.route("/drip", drip);
+    FetchOptions options;
+    options.timeout_ms = 5000;
+    options.total_timeout_ms = 3000;
+    QElapsedTimer t;
+    t.start();
+    const auto r = verify_backlink_urls(server.url("/drip"), {"https://brand.test"}, options);
+    EXPECT_LT(t.elapsed(), 6000);
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_FALSE(r.verified);
+    EXPECT_EQ(r.error, "Timed out waiting for " + server.url("/drip") +
+                           ": the page did not arrive within 3 seconds.");
 }

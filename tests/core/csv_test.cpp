@@ -31,7 +31,6 @@ TEST(Csv, ReadsWhatItWritesAndWhatOthersWrite) {
         {"blank lines skipped", "a\n\n\r\n1\n", {{"a"}, {"1"}}},
         {"empty cells kept", ",\n", {{"", ""}}},
         {"text after closing quote kept", "\"ab\"c,d\n", {{"abc", "d"}}},
-        {"unterminated quote ends at eof", "\"abc\ndef", {{"abc\ndef"}}},
         {"quote inside bare cell is literal", "a\"b,c\n", {{"a\"b", "c"}}},
         {"non-ascii", "n\xC3\xA9\n", {{QString::fromUtf8("n\xC3\xA9")}}},
         {"empty input", "", {}},
@@ -44,4 +43,33 @@ TEST(Csv, ReadsWhatItWritesAndWhatOthersWrite) {
 
 TEST(Csv, RefusesBytesThatAreNotUtf8) {
     EXPECT_THROW(csv::parse("a,\xff\xfe\n"), std::runtime_error);
+}
+
+TEST(Csv, QuoteThatNeverClosesIsRefusedWithItsLine) {
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"\"abc\ndef", "line 1 "},
+        {"a,b\r\n1,\"two\r\nlines\"\r\n2,\"open\r\n3,x\r\n", "line 4 "},
+        {"a\rb\r\"c", "line 3 "},
+    };
+    for (const auto& [input, line] : cases) {
+        try {
+            csv::parse(input);
+            ADD_FAILURE() << input.toStdString();
+        } catch (const std::runtime_error& e) {
+            EXPECT_TRUE(std::string(e.what()).find(line) != std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Csv, DelimiterFromTheHeaderLine) {
+    const std::pair<QByteArray, QChar> cases[] = {
+        {"name,url;x\n", ','},    {"name;url\n", ';'},     {"name\turl\n", '\t'},
+        {"name;url\tx;y\n", ';'}, {"a\tb\tc;d\n", '\t'},   {"\"a,b\";c\n", ';'},
+        {"name\n1;2\n", ','},     {"\n\nname;url\n", ';'}, {"", ','},
+    };
+    for (const auto& [input, delimiter] : cases) {
+        EXPECT_EQ(csv::sniff_delimiter(input), delimiter) << input.toStdString();
+    }
+    EXPECT_EQ(csv::parse("a;\"b;c\"\n1;2\n", ';'),
+              (std::vector<QStringList>{{"a", "b;c"}, {"1", "2"}}));
 }

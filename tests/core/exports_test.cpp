@@ -115,6 +115,13 @@ TEST(Imports, FileKindsAndErrors) {
         {"scalars.json", "[1]", "Every entry of the JSON list"},
         {"bom.json", "\xEF\xBB\xBF[]", "The JSON file begins with a byte-order mark"},
         {"latin1.csv", "name\nCaf\xe9\n", "The file is not valid UTF-8 text."},
+        {"unclosed.csv", "name,notes\nA,\"open\nB,x\n",
+         "The CSV file is damaged: the quoted cell that opens on line 2 is never closed."},
+        {"nocolumns.csv", "Title;Address\nA;https://a.test\n",
+         "The CSV file has none of the expected columns. Its first line must name some of: "
+         "name, signup_url,"},
+        {"deep.json", QByteArray(100000, '[') + QByteArray(100000, ']'),
+         "The file is not valid JSON: it nests deeper than 512 levels"},
     };
     for (const auto& f : failures) {
         dir.write(f.file, f.content);
@@ -133,6 +140,39 @@ TEST(Imports, FileKindsAndErrors) {
     } catch (const ImportError& e) {
         EXPECT_EQ(std::string(e.what()), "File not found: " + missing.toStdString());
     }
+}
+
+TEST(Imports, CsvDelimitersAndBlankRows) {
+    TempBase dir;
+    struct Case {
+        const char* file;
+        QByteArray content;
+        std::vector<std::pair<std::string, std::string>> name_and_url;
+    };
+    const Case cases[] = {
+        {"semicolon.csv",
+         "site_name;url;notes\r\n\"A; Ltd\";https://a.test;x, y\r\nB;https://b.test;\r\n",
+         {{"A; Ltd", "https://a.test"}, {"B", "https://b.test"}}},
+        {"tab.csv", "name\tsignup_url\nA\thttps://a.test\n", {{"A", "https://a.test"}}},
+        // Only rows with nothing in them go; a row without name or URL is a site.
+        {"blank.csv",
+         "name,signup_url,notes\n,,\nA,,\n, ,\n,https://b.test,\n\n\"\",\"\"\n,,n\n",
+         {{"A", ""}, {"", "https://b.test"}, {"", ""}}},
+    };
+    for (const auto& c : cases) {
+        dir.write(c.file, c.content);
+        const auto sites = import_sites_from_path(dir.base() + "/" + c.file);
+        std::vector<std::pair<std::string, std::string>> got;
+        for (const auto& s : sites) got.emplace_back(s.name, s.signup_url);
+        EXPECT_EQ(got, c.name_and_url) << c.file;
+    }
+    // Sites without a name or a URL survive an export and an import.
+    std::vector<BacklinkSite> sites(3);
+    sites[0].signup_url = "https://nameless.test";
+    sites[1].name = "No URL";
+    const auto paths = StoragePaths::under(dir.base());
+    EXPECT_EQ(import_sites_from_path(export_sites_csv(paths, sites, stamp_time())), sites);
+    EXPECT_EQ(import_sites_from_path(export_sites_json(paths, sites, stamp_time())), sites);
 }
 
 TEST(Imports, VerifiedFlagFromCsvText) {

@@ -258,3 +258,54 @@ TEST(ResolveBaseDir, FallsBackWhenProgramFolderIsNotWritable) {
     EXPECT_EQ(resolve_base_dir(dir.base() + "/blocker", dir.base() + "/user"),
               dir.base() + "/user");
 }
+
+TEST(Storage, NestingPastTheBoundIsDamageNotACrash) {
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    struct Case {
+        const char* file;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"config.json", "{\"seo\": {\"x\": " + deep + "}}"},
+        {"profile.json", "{\"site_name\": " + deep + "}"},
+        {"sites.json", "[{\"notes\": " + deep + "}]"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.dir.write(QString("data/") + c.file, c.content);
+        EXPECT_EQ(f.storage.load_app_config(), default_config()) << c.file;
+        const QStringList moved = damaged_files(f.dir, c.file);
+        ASSERT_EQ(moved.size(), 1) << c.file;
+        EXPECT_EQ(f.dir.read("data/" + moved[0]), c.content);
+        const QStringList notices = f.storage.take_notices();
+        ASSERT_EQ(notices.size(), 1) << c.file;
+        EXPECT_TRUE(notices[0].contains("nests deeper than 512 levels"))
+            << notices[0].toStdString();
+    }
+    // Up to the bound a file is read: 510 levels below the "seo" section.
+    Fixture f;
+    const QByteArray at_bound =
+        "{\"seo\": {\"x\": " + QByteArray(510, '[') + QByteArray(510, ']') + "}}";
+    f.dir.write("data/config.json", at_bound);
+    EXPECT_EQ(f.storage.load_app_config()["seo"]["x"].get<std::string>().size(), 1020u);
+    EXPECT_TRUE(damaged_files(f.dir, "config.json").isEmpty());
+}
+
+TEST(Storage, LegacySitesThatAreNotMapsKeepTheOriginal) {
+    Fixture f;
+    const QByteArray original = R"([{"site_name": "A"}, 7, ["x"], {"name": "B"}])";
+    f.dir.write("data/sites.json", original);
+    const Json state = f.storage.load_app_config();
+    ASSERT_EQ(state["sites"].size(), 2u);
+    const QStringList copies = damaged_files(f.dir, "sites.json");
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(f.dir.read("data/" + copies[0]), original);
+    const QStringList notices = f.storage.take_notices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith("Parts of the file sites.json could not be used"));
+    EXPECT_TRUE(notices[0].contains("2 entries of \"sites\" were not maps"));
+    EXPECT_TRUE(notices[0].contains(copies[0]));
+    // The mirror is rewritten by the next save; the copy stays.
+    f.storage.save_sites(state["sites"]);
+    EXPECT_EQ(f.dir.read("data/" + copies[0]), original);
+}
