@@ -305,12 +305,13 @@ void MainApplication::_show_tk_splash() {
 }
 
 QStringList MainApplication::_recover_interrupted_sites() {
-    // No run outlives the program, so "In Progress" from a run at start-up
-    // means that run was cut short. A site opened by hand stays as it is.
+    // No run outlives the program, so a run's mark at start-up means that
+    // run was cut short.
     QStringList names;
     for (const auto& site : sites) {
-        if (site->status != "In Progress") continue;
-        if (site->last_result == "Opened in browser for manual profile/backlink creation") continue;
+        // A run marks its site "Automation started"; a site opened by hand
+        // or set by the user is left as it is.
+        if (site->status != "In Progress" || site->last_result != "Automation started") continue;
         site->status = "Needs Follow-Up";
         site->last_result = "The previous run was interrupted before it finished.";
         names << qs(site->name);
@@ -365,6 +366,9 @@ bool MainApplication::_save_config() {
     }
     try {
         m_storage->save_app_config(state);
+        // A typed password that could not be protected was kept out of the file.
+        const QString warning = m_storage->take_password_warning();
+        if (!warning.isEmpty()) m_messages->_silent_popup("Password Not Saved", warning, "warning");
         return true;
     } catch (const StorageError& e) {
         m_messages->_silent_popup(

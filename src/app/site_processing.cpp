@@ -17,6 +17,9 @@ bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
 }
 
+// A run cut short from outside; it leaves its record alone.
+struct Interrupted {};
+
 QStringList to_qlist(const std::vector<std::string>& items) {
     QStringList out;
     for (const auto& s : items) out.append(qs(s));
@@ -133,6 +136,9 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
         FetchOptions fetch = m_ctx.options.fetch;
         fetch.cancel = m_ctx.workers.cancel_flag();
         const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
+        // Cut short by the shut-down: no verdict, and the record stays as it
+        // is; the next start sees the run was interrupted.
+        if (r.cancelled) throw Interrupted();
         {
             std::lock_guard lock(m_ctx.state.records_mutex);
             site->backlink_verified = r.verified;
@@ -151,6 +157,9 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
             }
         }
         payload["success"] = true;
+    } catch (const Interrupted&) {
+        payload["success"] = false;
+        payload["error"] = "The verification was cut short.";
     } catch (const std::exception& e) {
         {
             std::lock_guard lock(m_ctx.state.records_mutex);
@@ -179,6 +188,8 @@ VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& 
     FetchOptions fetch = m_ctx.options.fetch;
     fetch.cancel = m_ctx.workers.cancel_flag();
     const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
+    // A fetch cut short is no verdict: the record stays as it was.
+    if (r.cancelled) return r;
 
     std::lock_guard lock(m_ctx.state.records_mutex);
     site.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
@@ -223,6 +234,7 @@ void SiteProcessing::verify_selected_site() {
         const VerificationResult r = _verify_site(*site, brand);
         Json payload = Json::object();
         payload["verified"] = r.verified;
+        payload["cancelled"] = r.cancelled;
         {
             std::lock_guard lock(m_ctx.state.records_mutex);
             payload["result"] = site->last_result;
@@ -293,6 +305,7 @@ void SiteProcessing::_register_handlers() {
     w.on("verify_selected_done", [this](const UiMessage& m) {
         verifying_selected = false;
         m_tab.set_verifying(false);
+        if (json_truth(m.payload.value("cancelled", Json(false)))) return;
         m_tab.persist_sites(false);
         m_tab.refresh_site_tree();
         m_tab.update_site_details();

@@ -40,7 +40,9 @@ assert list(c) == ["profile", "website_profiles", "sites", "seo", "progress", "o
 p = c["profile"]
 assert p["site_name"] == "Legacy Brand", p
 assert p["founding_year"] == "2001", p
-assert p["password"].startswith("enc:v1:"), p["password"]
+# No secret store and no key file in this start: the password stays as the
+# file gave it, never re-saved as empty.
+assert p["password"] == "pw", p["password"]
 assert list(p)[-1] == "active_template" and len(p) == 22, list(p)
 s = c["sites"][0]
 assert s["name"] == "Old Site" and s["signup_url"] == "https://old.test/join", s

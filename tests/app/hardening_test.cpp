@@ -4,6 +4,7 @@
 
 #include "app_harness.h"
 #include "core/data_location.h"
+#include "support/http_server.h"
 
 namespace quorvik::test {
 
@@ -68,6 +69,47 @@ TEST(DataFolderLock, ASecondCopyOnTheSameFolderWritesNothing) {
     first.reset();  // released at the end of the first copy
     App third(dir);
     EXPECT_EQ(third.m().profile_vars["founder_name"]->get(), "First Copy");
+}
+
+}  // namespace quorvik::test
+
+namespace quorvik::test {
+
+// A page that sends a few bytes every 300 ms: the idle time-out never fires.
+TEST(VerifySelected, SlowPageKeepsTheWindowUsableAndEndsAtTheDeadline) {
+    TestHttpServer server;
+    HttpResponse drip = HttpResponse::html(QByteArray(400, 'x'));
+    drip.chunk_size = 10;
+    drip.chunk_delay_ms = 300;
+    server.route("/drip", drip);
+    TempBase dir;
+    Json sites = Json::array();
+    for (const char* name : {"Slow", "Other"}) {
+        sites.push_back(
+            Json{{"name", name}, {"profile_url", ss(server.url("/drip"))}, {"status", "Queued"}});
+    }
+    dir.write_json("data/config.json", state_with_sites(sites));
+    App a(dir, [](AppOptions& o) { o.fetch.total_timeout_ms = 2500; });
+
+    a.click_row(0);
+    QElapsedTimer clock;
+    clock.start();
+    a.click("Verify Selected");
+    EXPECT_LT(clock.elapsed(), 500);  // the click returns at once
+    EXPECT_TRUE(a.tab().site_processing().verifying_selected);
+    // The window takes input while the page drips, and the record waits for the verdict.
+    a.click_row(1);
+    EXPECT_EQ(a.selected_rows(), std::vector<int>{1});
+    EXPECT_EQ(a.m().sites[0]->status, "Queued");
+    EXPECT_FALSE(a.button("Verify Selected")->isEnabled());
+
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 15000));
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_EQ(a.m().sites[0]->status, "Needs Follow-Up");
+    EXPECT_TRUE(qs(a.m().sites[0]->last_result).contains("did not arrive within"))
+        << a.m().sites[0]->last_result;
+    EXPECT_EQ(a.m().sites[1]->status, "Queued");
+    EXPECT_EQ(a.selected_rows(), std::vector<int>{1});  // nothing replayed
 }
 
 }  // namespace quorvik::test
