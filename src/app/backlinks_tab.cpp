@@ -449,6 +449,7 @@ void BacklinksTab::refresh_site_tree() {
                              .arg(verified)
                              .arg(follow_up)
                              .arg(total ? current_progress_index + 1 : 0));
+    emit sites_changed();
 }
 
 void BacklinksTab::select_site(int position) {
@@ -472,11 +473,13 @@ void BacklinksTab::_restore_selection() {
     if (count == 0) {
         const QSignalBlocker block(site_tree);
         site_tree->clearSelection();
+        emit sites_changed();
         return;
     }
     m_ctx.state.selected_site_index = std::clamp(m_ctx.state.selected_site_index, 0, count - 1);
     _select_row(m_ctx.state.selected_site_index);
     current_progress_index = _find_next_progress_index();
+    emit sites_changed();
 }
 
 void BacklinksTab::update_site_details() {
@@ -526,6 +529,7 @@ void BacklinksTab::update_site_details() {
         qs(s.notes),
     };
     site_details->setPlainText(lines.join("\n"));
+    emit site_selected(*index);
     m_ctx.save_config();
 }
 

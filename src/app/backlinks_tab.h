@@ -89,6 +89,12 @@ class BacklinksTab : public QObject {
     // The site dialog while it is open.
     QPointer<SiteDialog> site_dialog;
 
+  signals:
+    // The table was rebuilt or its selection restored: the outreach menu refills.
+    void sites_changed();
+    // The details show the site at `position`: it becomes the outreach target.
+    void site_selected(int position);
+
   private:
     QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
     QPushButton* _later_button(QWidget* parent, const QString& label, const QString& tooltip);

@@ -230,6 +230,14 @@ void MainApplication::_build_tabs() {
             &BacklinksTab::_append_profile_log);
     connect(m_workers, &Workers::handler_failed, m_backlinks_tab,
             &BacklinksTab::_append_profile_log);
+    // The outreach target follows the site queue and its selection.
+    connect(m_backlinks_tab, &BacklinksTab::sites_changed, m_outreach_tab,
+            &OutreachTab::refresh_outreach_sites);
+    connect(m_backlinks_tab, &BacklinksTab::site_selected, m_outreach_tab,
+            &OutreachTab::set_target_site);
+    m_outreach_tab->selected_site = [this]() -> std::optional<int> {
+        return m_backlinks_tab ? m_backlinks_tab->_selected_site_index() : std::nullopt;
+    };
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
 }
 

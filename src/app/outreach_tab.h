@@ -2,14 +2,23 @@
 
 #include <QMap>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
 
 #include "app/app_context.h"
 
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 
 namespace quorvik {
 
-// The "Outreach Emails" tab and its inputs.
+// The "Outreach Emails" tab: the draft inputs, the target site menu over the
+// site queue, and the drafted e-mail.
 class OutreachTab : public QObject {
     Q_OBJECT
   public:
@@ -19,9 +28,39 @@ class OutreachTab : public QObject {
     // The tab's part of the state file.
     Json _outreach_snapshot() const;
 
+    // --- operations behind the buttons ---
+    void generate_outreach_email();
+    void use_selected_site_for_outreach();
+    void copy_outreach_email();
+
+    // Refills the target menu from the site queue; the first tab signals
+    // every rebuild of its table and every restored selection.
+    void refresh_outreach_sites();
+    // The first tab selected the site at `position`: it becomes the target.
+    void set_target_site(int position);
+    // The queue position the target menu's choice stands for.
+    std::optional<int> _find_site_by_name(const QString& name) const;
+
+    // The first tab's selected row; set by the window.
+    std::function<std::optional<int>()> selected_site;
+
     QMap<QString, BoundText*> outreach_vars;
 
+    // --- widgets ---
+    QComboBox* type_menu = nullptr;
+    QComboBox* site_menu = nullptr;
+    QMap<QString, QLineEdit*> entries;
+    QPlainTextEdit* outreach_output = nullptr;
+    // Every button of the tab, by its label.
+    QMap<QString, QPushButton*> buttons;
+
   private:
+    void _build_outreach_tab(QWidget* page);
+    QWidget* _build_inputs(QWidget* parent);
+    QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
+    // Site names in queue order, read under the records lock.
+    QStringList _site_names() const;
+
     TabContext m_ctx;
 };
 
