@@ -28,6 +28,9 @@ Json overlay_on_loaded(const Json& loaded, const Json& current);
 class Messages;
 class Storage;
 class Workers;
+namespace profile_content {
+class RandomSource;
+}
 
 // What the entry point and the tests choose about a start.
 struct AppOptions {
@@ -42,6 +45,8 @@ struct AppOptions {
     // How the workers launch the browser and fetch pages (tests shorten them).
     SubmissionOptions submission;
     FetchOptions fetch;
+    // The draw of the "High" content variation; securely seeded when unset.
+    std::shared_ptr<profile_content::RandomSource> random_source;
 };
 
 // State that several tabs share. The lists hold shared records, so a record

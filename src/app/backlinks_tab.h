@@ -87,6 +87,10 @@ class BacklinksTab : public QObject {
     // The site dialog while it is open.
     QPointer<SiteDialog> site_dialog;
 
+  signals:
+    // A site's details were rendered; content that takes it as context follows.
+    void site_details_shown();
+
   private:
     QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
     QPushButton* _later_button(QWidget* parent, const QString& label, const QString& tooltip);
