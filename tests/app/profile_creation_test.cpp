@@ -469,3 +469,23 @@ TEST(BrowserOpener, OnlyWebAddressesReachABrowser) {
     }
     EXPECT_EQ(browser_arguments("https://a.test"), (QStringList{"--", "https://a.test"}));
 }
+
+// The whole window on the Profile Creation tab, saved where
+// QUORVIK_SCREENSHOT_DIR points (run under Xvfb to look at it).
+TEST(ProfileList, WindowGrabShowsTheTab) {
+    TempBase dir;
+    Json profiles = Json::array(
+        {platform("Done", {{"completed", true}}), platform("Half", {{"post_created", true}}),
+         platform("Open", {{"supports_login", true}, {"platform_password", "secret12"}})});
+    dir.write_json("data/config.json", state_with_profiles(profiles, 2));
+    App a(dir);
+    ProfileCreationTab& t = ptab(a);
+    t.load_top_profile_platforms();
+    QTest::qWait(200);
+    const QImage shot = a.m().window()->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), a.m().window()->width());
+    if (const QByteArray out = qgetenv("QUORVIK_SCREENSHOT_DIR"); !out.isEmpty()) {
+        EXPECT_TRUE(shot.save(QString::fromUtf8(out) + "/profile_creation_tab.png"));
+    }
+}
