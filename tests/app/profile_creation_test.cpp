@@ -489,3 +489,18 @@ TEST(ProfileList, WindowGrabShowsTheTab) {
         EXPECT_TRUE(shot.save(QString::fromUtf8(out) + "/profile_creation_tab.png"));
     }
 }
+
+TEST(ProfileEditing, DeletingTheLastPlatformLeavesNoSelection) {
+    TempBase dir;
+    dir.write_json("data/config.json", state_with_profiles(Json::array({platform("Only")})));
+    App a(dir);
+    ProfileCreationTab& t = ptab(a);
+    a.dialogs->answers = {true};
+    QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
+    EXPECT_TRUE(a.m().profiles.empty());
+    EXPECT_EQ(a.m().selected_platform_index, 0);
+    EXPECT_EQ(t.profile_details->toPlainText(), "No platform selected.");
+    EXPECT_EQ(t.profile_stats->text(), "Platforms: 0 | Completed: 0 | Next: -");
+    EXPECT_EQ(t.profile_platforms_tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(dir.read_json("data/config.json")["profiles"].empty());
+}
