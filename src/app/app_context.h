@@ -29,6 +29,9 @@ Json overlay_on_loaded(const Json& loaded, const Json& current);
 class Messages;
 class Storage;
 class Workers;
+namespace profile_content {
+class RandomSource;
+}
 
 // What the entry point and the tests choose about a start.
 struct AppOptions {
@@ -45,6 +48,8 @@ struct AppOptions {
     FetchOptions fetch;
     // Shown once the window is up, e.g. where the data folder moved to.
     QStringList startup_notices;
+    // The draw of the "High" content variation; securely seeded when unset.
+    std::shared_ptr<profile_content::RandomSource> random_source;
 };
 
 // State that several tabs share. The lists hold shared records, so a record

@@ -531,6 +531,7 @@ void BacklinksTab::update_site_details() {
     site_details->setPlainText(lines.join("\n"));
     emit site_selected(*index);
     m_ctx.save_config();
+    emit site_details_shown();
 }
 
 void BacklinksTab::_append_profile_log(const QString& message) {
@@ -731,7 +732,9 @@ void BacklinksTab::open_selected_site_in_browser() {
         m_ctx.messages._silent_popup("Missing URL", "Selected site has no URL to open.");
         return;
     }
-    open_url_in_browser(m_ctx.state.browser_choice->get(), url, m_ctx.options.open_default_url);
+    if (!open_url_in_browser(m_ctx.messages, m_ctx.state.browser_choice->get(), url,
+                             m_ctx.options.open_default_url))
+        return;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
         BacklinkSite& s = *m_ctx.state.sites[*index];

@@ -94,6 +94,8 @@ class BacklinksTab : public QObject {
     void sites_changed();
     // The details show the site at `position`: it becomes the outreach target.
     void site_selected(int position);
+    // A site's details were rendered; content that takes it as context follows.
+    void site_details_shown();
 
   private:
     QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);

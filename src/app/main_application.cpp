@@ -239,13 +239,26 @@ void MainApplication::_build_tabs() {
         return m_backlinks_tab ? m_backlinks_tab->_selected_site_index() : std::nullopt;
     };
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+
+    // The profile content takes the SEO keywords and the selected site as context.
+    m_profile_creation_tab->seo_keywords = [this] {
+        return std::pair{m_seo_tab->page_vars.value("primary_keyword")->get(),
+                         m_seo_tab->page_vars.value("secondary_keywords")->get()};
+    };
+    m_profile_creation_tab->selected_site_row = [this] {
+        return m_backlinks_tab ? m_backlinks_tab->_selected_site_index() : std::nullopt;
+    };
+    connect(m_backlinks_tab, &BacklinksTab::site_details_shown, m_profile_creation_tab,
+            &ProfileCreationTab::_on_site_details_shown);
 }
 
 void MainApplication::_on_tab_changed() {
-    // The Profile Creation tab refreshes its content here once it exists.
+    if (m_profile_creation_tab && m_tabview->currentIndex() == 3)
+        m_profile_creation_tab->_on_tab_shown();
 }
 
 void MainApplication::_finish_startup(bool /*first_run*/) {
+    m_profile_creation_tab->refresh_profile_platforms_tree();
     // The onboarding wizard is scheduled here for a first run once it exists.
     if (!m_startup_notices.isEmpty() || !m_options.startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });

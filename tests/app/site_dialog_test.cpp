@@ -194,7 +194,7 @@ TEST(SiteDialog, EditByDoubleClickKeepsProgressAndUnknownOptions) {
     EXPECT_EQ(a.m().sites[1]->name, "b");
 }
 
-TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgument) {
+TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgumentAfterTheEndOfOptions) {
     FakeBrowsers fakes({"chrome", "msedge", "firefox"});
     const std::string url = "https://dir.test/join?ref=acme&utm_source=a b&utm_medium=x;y&z=$(id)";
     const std::pair<const char*, const char*> cases[] = {
@@ -211,7 +211,7 @@ TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgument) {
         EXPECT_EQ(a.m().browser_choice->get(), choice);
         a.click("Open Site Only");
         // The signup URL first, although the table shows the profile URL.
-        EXPECT_EQ(fakes.arguments(program), QStringList{qs(url)});
+        EXPECT_EQ(fakes.arguments(program), (QStringList{"--", qs(url)}));
         EXPECT_TRUE(a.default_browser.empty());
 
         const BacklinkSite& s = *a.m().sites[0];
