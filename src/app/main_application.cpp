@@ -1,10 +1,12 @@
 #include "app/main_application.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -12,11 +14,13 @@
 
 #include "app/backlinks_tab.h"
 #include "app/brand_operations.h"
+#include "app/header_bar.h"
 #include "app/messages.h"
 #include "app/outreach_tab.h"
 #include "app/profile_creation_tab.h"
 #include "app/seo_tab.h"
 #include "app/workers.h"
+#include "appearance/onboarding_wizard.h"
 #include "core/profile_platforms_seed.h"
 #include "core/version.h"
 
@@ -66,6 +70,9 @@ MainApplication::MainApplication(AppOptions options)
                                           std::make_shared<PasswordProtector>(key_store), m_clock);
     app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
+
+    // 7. Header bar.
+    _build_header();
 
     // 8-21. Variables and lists.
     _load_variables();
@@ -136,11 +143,7 @@ void MainApplication::_load_variables() {
     browser_choice = new BoundText("Default", this);
 
     // 12. Skill level.
-    QString level = "Beginner";
-    if (auto it = app_config.find("app_settings"); it != app_config.end() && it->is_object()) {
-        if (it->contains("skill_level")) level = text_of(*it, "skill_level");
-    }
-    m_skill_level = skill_level_from_text(level);
+    m_skill_manager = new SkillLevelManager(SkillLevelManager::stored_level(app_config), this);
 
     // 14. Brand variables.
     Json profile = app_config["profile"];
@@ -176,10 +179,24 @@ TabContext MainApplication::_tab_context() {
                       [this] { return _save_config(); }};
 }
 
+void MainApplication::_build_header() {
+    m_header = new HeaderBar(_tab_context(), m_root);
+    connect(m_header, &HeaderBar::skill_level_requested, this, [this] { show_skill_selector(); });
+    connect(m_header, &HeaderBar::saves_blocked, this,
+            [this](bool blocked) { m_saves_disabled = blocked; });
+    connect(m_header, &HeaderBar::restart_requested, this, [this] { _end_for_restart(); });
+}
+
 void MainApplication::_build_tabs() {
     auto* central = new QWidget(m_root);
-    auto* layout = new QVBoxLayout(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header->setParent(central);
+    outer->addWidget(m_header);
+    auto* layout = new QVBoxLayout();
     layout->setContentsMargins(10, 10, 10, 10);
+    outer->addLayout(layout, 1);
     m_tabview = new QTabWidget(central);
     for (const char* name : TAB_NAMES) {
         auto* page = new QWidget(m_tabview);
@@ -206,10 +223,64 @@ void MainApplication::_on_tab_changed() {
     // The Profile Creation tab refreshes its content here once it exists.
 }
 
-void MainApplication::_finish_startup(bool /*first_run*/) {
-    // The onboarding wizard is scheduled here for a first run once it exists.
+void MainApplication::_finish_startup(bool first_run) {
+    // There is no launcher splash here; the wizard does not wait for our own.
+    if (first_run) {
+        QTimer::singleShot(500, this, [this] {
+            if (m_root) _show_onboarding_wizard();
+        });
+    }
     if (!m_startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });
+    }
+}
+
+OnboardingWizard* MainApplication::_show_onboarding_wizard() {
+    auto* wizard = new OnboardingWizard(m_root, profile_vars, *m_dialogs,
+                                        [this](bool skipped) { _on_onboarding_complete(skipped); });
+    connect(wizard, &OnboardingWizard::keywords_chosen, this,
+            [this](const QString& primary, const QString& secondary) {
+                if (!m_seo_tab) return;
+                m_seo_tab->page_vars["primary_keyword"]->set(primary);
+                m_seo_tab->page_vars["secondary_keywords"]->set(secondary);
+            });
+    return wizard;
+}
+
+void MainApplication::_on_onboarding_complete(bool /*skipped*/) {
+    _save_config();
+    m_messages->_silent_popup("Setup Complete!",
+                              "Your profile is configured.\n\nNext: Add backlinks sites or load "
+                              "from our starter directory.");
+}
+
+void MainApplication::show_skill_selector() {
+    QDialog* selector = m_skill_manager->open_selector(m_root);
+    connect(m_skill_manager, &SkillLevelManager::level_chosen, selector,
+            [this](SkillLevel level) { set_skill_level(level); });
+}
+
+void MainApplication::set_skill_level(SkillLevel level) {
+    m_skill_manager->current_level = level;
+    SkillLevelManager::store_level(app_config, level);
+    _save_config();
+    m_messages->_silent_popup(
+        "Skill Level Updated",
+        QString("Now in %1 mode.\n\nRestart the app for full interface changes.")
+            .arg(skill_level_text(level)));
+}
+
+void MainApplication::_end_for_restart() {
+    m_saves_disabled = true;
+    m_workers->shutdown();
+    if (m_root) {
+        m_root->allow_close();
+        m_root->close();
+    }
+    if (m_options.restart) {
+        m_options.restart();
+    } else {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     }
 }
 
@@ -294,8 +365,9 @@ int MainApplication::_sync_profile_submission_urls() {
 // ---------------------------------------------------------------- saving
 
 bool MainApplication::_save_config() {
-    // Once the window is gone the close has saved everything already.
-    if (!m_backlinks_tab) return true;
+    // Once the window is gone the close has saved everything already; after
+    // a restore or reset the files on disk win over the state in memory.
+    if (!m_backlinks_tab || m_saves_disabled) return true;
     Json state;
     {
         std::lock_guard lock(records_mutex);
@@ -327,6 +399,13 @@ void MainApplication::on_close() {
     try {
         // Runs waiting on the user end first, so their records are final.
         m_workers->shutdown();
+        if (m_saves_disabled) {
+            if (m_root) {
+                m_root->allow_close();
+                m_root->close();
+            }
+            return;
+        }
         // _save_config reports its own failure; the mirrors follow it.
         if (!_save_config()) return;
         Json sites_list;
