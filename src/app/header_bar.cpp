@@ -58,6 +58,7 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
     title->setStyleSheet(
         "color: #2E9BDE; font-family: Arial; font-size: 16pt; "
         "font-weight: bold; background: transparent;");
+    title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     layout->addWidget(title);
     layout->addStretch(1);
 
@@ -91,10 +92,12 @@ QPushButton* HeaderBar::_add_button(const QString& text, int width, const QStrin
                                   "font-weight: bold; padding: 0px; }"
                                   "QPushButton:hover { background: %1; }")
                               .arg(hover));
+    // Three pixels each side rather than five: with five the 960-pixel window
+    // has no room left for the whole title.
     auto* row = static_cast<QHBoxLayout*>(layout());
-    row->addSpacing(5);
+    row->addSpacing(BUTTON_MARGIN);
     row->addWidget(button, 0, Qt::AlignVCenter);
-    row->addSpacing(5);
+    row->addSpacing(BUTTON_MARGIN);
     buttons.insert(text, button);
     return button;
 }

@@ -20,6 +20,7 @@ class HeaderBar : public QFrame {
     Q_OBJECT
   public:
     static constexpr int HEIGHT = 56;
+    static constexpr int BUTTON_MARGIN = 3;
 
     HeaderBar(TabContext ctx, QWidget* parent);
 

@@ -82,7 +82,8 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, QMap<QString, BoundText*> br
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(20, 10, 20, 20);
     footer->addStretch(1);
-    skip_button = footer_button(this, "Skip & Use Defaults", "#555555", "#666666");
+    // "&&" shows one ampersand rather than marking a shortcut.
+    skip_button = footer_button(this, "Skip && Use Defaults", "#555555", "#666666");
     next_button = footer_button(this, QString::fromUtf8("Next \u2192"), "#2E9BDE", "#1a6fa0");
     next_button->setDefault(true);
     footer->addWidget(skip_button);
@@ -118,6 +119,7 @@ QLineEdit* OnboardingWizard::_field(const QString& key, const QString& label, co
     QLineEdit* entry = ui::entry(m_content, label, value);
     entry->setObjectName(key);
     entry->setPlaceholderText(placeholder);
+    entry->setCursorPosition(0);  // a long value shows its beginning
     entry->setStyleSheet("font-family: Arial; font-size: 12pt;");
     QLabel* caption = ui::field_label(m_content, label, entry);
     caption->setStyleSheet("font-family: Arial; font-size: 12pt; font-weight: bold;");

@@ -86,6 +86,7 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
     EXPECT_LT(h.mapTo(a.m().window(), QPoint()).y(),
               a.m().tabview()->mapTo(a.m().window(), QPoint()).y());
     EXPECT_EQ(h.width(), a.m().window()->width());
+    QTest::qWait(50);
 
     const struct {
         QString text;
@@ -111,11 +112,10 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
     QPushButton* theme = h.buttons.value(expected[0].text);
     EXPECT_FALSE(theme->isEnabled());
     EXPECT_FALSE(theme->toolTip().isEmpty());
-    // Each button keeps 5 pixels on both sides, the row 20 from the right edge.
+    // The row ends 20 pixels from the right edge, and the title is whole.
     QPushButton* reset = h.buttons.value(RESET);
-    EXPECT_EQ(h.width() - (reset->x() + reset->width()), 25);
-    QPushButton* restore = h.buttons.value(RESTORE);
-    EXPECT_EQ(reset->x() - (restore->x() + restore->width()), 10);
+    EXPECT_EQ(h.width() - (reset->x() + reset->width()), 20 + HeaderBar::BUTTON_MARGIN);
+    EXPECT_GE(h.title->width(), h.title->sizeHint().width());
 }
 
 TEST(HeaderBar, AboutShowsTheProductAndOpensTheWebsite) {

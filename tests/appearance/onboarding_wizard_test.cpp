@@ -64,7 +64,7 @@ TEST(OnboardingWizard, StepsShowTheirNumberBarAndButton) {
     ASSERT_TRUE(t.w->isVisible());
     EXPECT_EQ(t.w->windowTitle(), "Welcome - Quick Setup (3 Steps)");
     EXPECT_EQ(t.w->size(), QSize(700, 600));
-    EXPECT_EQ(t.w->skip_button->text(), "Skip & Use Defaults");
+    EXPECT_EQ(t.w->skip_button->text(), "Skip && Use Defaults");  // one "&" shown
     EXPECT_LT(t.w->skip_button->x(), t.w->next_button->x());
 
     const struct {
