@@ -43,6 +43,9 @@ struct AppOptions {
     bool allow_splash = true;
     // Hands a URL to the system's default browser; QDesktopServices when unset.
     std::function<bool(const QUrl&)> open_default_url;
+    // Starts the program again after a restore or reset closed the window;
+    // a detached copy of this executable when unset.
+    std::function<void()> restart;
     // How the workers launch the browser and fetch pages (tests shorten them).
     SubmissionOptions submission;
     FetchOptions fetch;

@@ -22,6 +22,7 @@
 #include "app/site_dialog.h"
 #include "app/site_files.h"
 #include "app/site_processing.h"
+#include "appearance/tab_help.h"
 #include "core/directories_seed.h"
 #include "core/storage.h"
 #include "core/templates.h"
@@ -156,8 +157,8 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
 
     auto* title_row = new QHBoxLayout();
     title_row->addWidget(heading(block, "Website and Brand Setup"));
-    auto* help = _later_button(block, QString::fromUtf8("\u2753 Help"),
-                               "Will open the help for the Profile Backlinks tab.");
+    auto* help = _button(block, QString::fromUtf8("\u2753 Help"),
+                         [this] { show_tab_help(m_ctx.messages.window(), "Profile Backlinks"); });
     help->setFixedSize(80, 28);
     help->setStyleSheet(QString(GREY_BUTTON) + "QPushButton { font-size: 9pt; }");
     title_row->addWidget(help);

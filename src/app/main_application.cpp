@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -16,17 +17,22 @@
 
 #include "app/backlinks_tab.h"
 #include "app/brand_operations.h"
+#include "app/header_bar.h"
 #include "app/messages.h"
 #include "app/outreach_tab.h"
 #include "app/profile_creation_tab.h"
 #include "app/seo_tab.h"
 #include "app/workers.h"
+#include "appearance/onboarding_wizard.h"
 #include "core/profile_platforms_seed.h"
 #include "core/version.h"
 
 namespace quorvik {
 
 namespace {
+
+// A close that stopped at a save failure it has already reported.
+struct CloseFailed {};
 
 QString text_of(const Json& map, const char* key) {
     if (!map.is_object()) return {};
@@ -80,6 +86,9 @@ MainApplication::MainApplication(AppOptions options)
                                           std::make_shared<PasswordProtector>(key_store), m_clock);
     app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
+
+    // 7. Header bar.
+    _build_header();
 
     // 8-21. Variables and lists.
     _load_variables();
@@ -167,11 +176,7 @@ void MainApplication::_load_variables() {
     browser_choice = new BoundText("Default", this);
 
     // 12. Skill level.
-    QString level = "Beginner";
-    if (auto it = app_config.find("app_settings"); it != app_config.end() && it->is_object()) {
-        if (it->contains("skill_level")) level = text_of(*it, "skill_level");
-    }
-    m_skill_level = skill_level_from_text(level);
+    m_skill_manager = new SkillLevelManager(SkillLevelManager::stored_level(app_config), this);
 
     // 14. Brand variables.
     Json profile = app_config["profile"];
@@ -207,10 +212,24 @@ TabContext MainApplication::_tab_context() {
                       [this] { return _save_config(); }};
 }
 
+void MainApplication::_build_header() {
+    m_header = new HeaderBar(_tab_context(), m_root);
+    connect(m_header, &HeaderBar::skill_level_requested, this, [this] { show_skill_selector(); });
+    connect(m_header, &HeaderBar::saves_blocked, this,
+            [this](bool blocked) { m_saves_disabled = blocked; });
+    connect(m_header, &HeaderBar::restart_requested, this, [this] { _end_for_restart(); });
+}
+
 void MainApplication::_build_tabs() {
     auto* central = new QWidget(m_root);
-    auto* layout = new QVBoxLayout(central);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header->setParent(central);
+    outer->addWidget(m_header);
+    auto* layout = new QVBoxLayout();
     layout->setContentsMargins(10, 10, 10, 10);
+    outer->addLayout(layout, 1);
     m_tabview = new QTabWidget(central);
     for (const char* name : TAB_NAMES) {
         auto* page = new QWidget(m_tabview);
@@ -257,11 +276,67 @@ void MainApplication::_on_tab_changed() {
         m_profile_creation_tab->_on_tab_shown();
 }
 
-void MainApplication::_finish_startup(bool /*first_run*/) {
+void MainApplication::_finish_startup(bool first_run) {
     m_profile_creation_tab->refresh_profile_platforms_tree();
-    // The onboarding wizard is scheduled here for a first run once it exists.
+    // There is no launcher splash here; the wizard does not wait for our own.
+    if (first_run) {
+        QTimer::singleShot(500, this, [this] {
+            if (m_root) _show_onboarding_wizard();
+        });
+    }
     if (!m_startup_notices.isEmpty() || !m_options.startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });
+    }
+}
+
+OnboardingWizard* MainApplication::_show_onboarding_wizard() {
+    auto* wizard = new OnboardingWizard(m_root, profile_vars, *m_dialogs,
+                                        [this](bool skipped) { _on_onboarding_complete(skipped); });
+    connect(wizard, &OnboardingWizard::keywords_chosen, this,
+            [this](const QString& primary, const QString& secondary) {
+                if (!m_seo_tab) return;
+                m_seo_tab->page_vars["primary_keyword"]->set(primary);
+                m_seo_tab->page_vars["secondary_keywords"]->set(secondary);
+            });
+    return wizard;
+}
+
+void MainApplication::_on_onboarding_complete(bool /*skipped*/) {
+    _save_config();
+    m_messages->_silent_popup("Setup Complete!",
+                              "Your profile is configured.\n\nNext: Add backlinks sites or load "
+                              "from our starter directory.");
+}
+
+void MainApplication::show_skill_selector() {
+    QDialog* selector = m_skill_manager->open_selector(m_root);
+    connect(m_skill_manager, &SkillLevelManager::level_chosen, selector,
+            [this](SkillLevel level) { set_skill_level(level); });
+}
+
+void MainApplication::set_skill_level(SkillLevel level) {
+    m_skill_manager->current_level = level;
+    SkillLevelManager::store_level(app_config, level);
+    _save_config();
+    m_messages->_silent_popup(
+        "Skill Level Updated",
+        QString("Now in %1 mode.\n\nRestart the app for full interface changes.")
+            .arg(skill_level_text(level)));
+}
+
+void MainApplication::_end_for_restart() {
+    m_saves_disabled = true;
+    m_workers->shutdown();
+    // The new copy takes the data folder over.
+    m_lock.release();
+    if (m_root) {
+        m_root->allow_close();
+        m_root->close();
+    }
+    if (m_options.restart) {
+        m_options.restart();
+    } else {
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
     }
 }
 
@@ -366,8 +441,9 @@ int MainApplication::_sync_profile_submission_urls() {
 // ---------------------------------------------------------------- saving
 
 bool MainApplication::_save_config() {
-    // Once the window is gone the close has saved everything already.
-    if (!m_backlinks_tab) return true;
+    // Once the window is gone the close has saved everything already; after
+    // a restore or reset the files on disk win over the state in memory.
+    if (!m_backlinks_tab || m_saves_disabled) return true;
     Json state;
     {
         std::lock_guard lock(records_mutex);
@@ -419,25 +495,10 @@ void MainApplication::on_close() {
     try {
         // Runs waiting on the user end first, so their records are final.
         m_workers->shutdown();
-        // _save_config reports its own failure; the mirrors follow it.
-        if (!_save_config()) {
-            if (m_terminating) {
-                QCoreApplication::exit(1);
-                return;
-            }
-            m_workers->resume();
-            return;
-        }
-        Json sites_list;
-        Json profiles_list;
-        {
-            std::lock_guard lock(records_mutex);
-            sites_list = records_to_json(sites);
-            profiles_list = records_to_json(profiles);
-        }
-        m_storage->save_profile(_stored_profile());
-        m_storage->save_sites(sites_list);
-        m_storage->save_profiles(profiles_list);
+        // After a restore or reset the files on disk are newer than memory.
+        if (!m_saves_disabled) _save_all();
+    } catch (const CloseFailed&) {
+        return;
     } catch (const StorageError& e) {
         if (m_terminating) {
             std::fprintf(stderr, "%s: could not save at exit: %s\n", qPrintable(APP_NAME),
@@ -464,6 +525,28 @@ void MainApplication::on_close() {
     }
     m_root->allow_close();
     m_root->close();  // WA_DeleteOnClose ends the event loop with the last window
+}
+
+void MainApplication::_save_all() {
+    // _save_config reports its own failure; the mirrors follow it.
+    if (!_save_config()) {
+        if (m_terminating) {
+            QCoreApplication::exit(1);
+        } else {
+            m_workers->resume();
+        }
+        throw CloseFailed();
+    }
+    Json sites_list;
+    Json profiles_list;
+    {
+        std::lock_guard lock(records_mutex);
+        sites_list = records_to_json(sites);
+        profiles_list = records_to_json(profiles);
+    }
+    m_storage->save_profile(_stored_profile());
+    m_storage->save_sites(sites_list);
+    m_storage->save_profiles(profiles_list);
 }
 
 }  // namespace quorvik

@@ -18,6 +18,8 @@ class QTabWidget;
 namespace quorvik {
 
 class BacklinksTab;
+class HeaderBar;
+class OnboardingWizard;
 class Messages;
 class OutreachTab;
 class ProfileCreationTab;
@@ -63,13 +65,28 @@ class MainApplication : public QObject, public SharedState {
     QDateTime now() const { return m_clock(); }
     // Decided on the brand as loaded, before any template.
     bool is_first_run() const { return m_is_first_run; }
-    SkillLevel skill_level() const { return m_skill_level; }
+    SkillLevel skill_level() const { return m_skill_manager->current_level; }
+    SkillLevelManager& skill_manager() { return *m_skill_manager; }
+    HeaderBar& header_bar() { return *m_header; }
+
+    // The header's skill level selector; a choice goes to set_skill_level.
+    void show_skill_selector();
+    // Makes `level` current, stores it in app_settings, saves and confirms.
+    void set_skill_level(SkillLevel level);
+    // The first-run wizard over the window; it deletes itself when closed.
+    OnboardingWizard* _show_onboarding_wizard();
+    void _on_onboarding_complete(bool skipped);
 
   private:
     void _load_variables();
+    // The state file, then the legacy mirrors; throws on a failure.
+    void _save_all();
     // Sites left "In Progress" by a run that no longer exists; their names.
     QStringList _recover_interrupted_sites();
+    void _build_header();
     void _build_tabs();
+    // After a restore or reset: no save from now on, close, start again.
+    void _end_for_restart();
     TabContext _tab_context();
     void _finish_startup(bool first_run);
     void _show_tk_splash();
@@ -84,6 +101,8 @@ class MainApplication : public QObject, public SharedState {
     std::unique_ptr<Messages> m_messages;
     MainWindow* m_root = nullptr;
     QTabWidget* m_tabview = nullptr;
+    HeaderBar* m_header = nullptr;
+    SkillLevelManager* m_skill_manager = nullptr;
     // Owned by their pages; null once the window is gone.
     BacklinksTab* m_backlinks_tab = nullptr;
     SeoTab* m_seo_tab = nullptr;
@@ -95,7 +114,9 @@ class MainApplication : public QObject, public SharedState {
     bool m_is_first_run = false;
     bool m_terminating = false;
     QTimer m_save_soon;
-    SkillLevel m_skill_level = SkillLevel::BEGINNER;
+    // Set once a restore or reset begins: the files on disk are newer than
+    // the state in memory, which must never be written back.
+    bool m_saves_disabled = false;
 };
 
 }  // namespace quorvik

@@ -47,6 +47,14 @@ QString Messages::save_file(const QString& caption, const QString& path, const Q
     return m_dialogs->save_file(window(), caption, path, filter);
 }
 
+bool Messages::question(const QString& title, const QString& text, bool warning) {
+    return m_dialogs->question(window(), title, text, warning);
+}
+
+QColor Messages::choose_colour(const QColor& initial, const QString& title) {
+    return m_dialogs->choose_colour(window(), initial, title);
+}
+
 void export_and_report(Messages& messages, const QString& title, const QString& what,
                        const std::function<QString()>& write) {
     QString path;

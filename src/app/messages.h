@@ -33,6 +33,11 @@ class Messages {
     QString open_file(const QString& caption, const QString& dir, const QString& filter);
     QString save_file(const QString& caption, const QString& path, const QString& filter);
 
+    // The platform's standard Yes/No question box; true only for "Yes".
+    bool question(const QString& title, const QString& text, bool warning = false);
+    // The platform's colour chooser; an invalid colour when cancelled.
+    QColor choose_colour(const QColor& initial, const QString& title);
+
     QWidget* window() const { return m_window(); }
     Dialogs& dialogs() { return *m_dialogs; }
 

@@ -46,6 +46,8 @@ class Workers : public QObject {
     // Set while shutting down; fetches watch it.
     std::shared_ptr<std::atomic_bool> cancel_flag() const;
     bool shutting_down() const;
+    // True while a run started here has not ended; main thread.
+    bool busy() const { return !m_threads.empty(); }
     // Cancels every gate and browser run, ends fetches and joins the
     // threads, waiting at most wait_ms for each.
     void shutdown(int wait_ms = 5000);

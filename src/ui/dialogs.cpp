@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -44,6 +45,18 @@ QString WidgetDialogs::open_file(QWidget* parent, const QString& caption, const 
 QString WidgetDialogs::save_file(QWidget* parent, const QString& caption, const QString& path,
                                  const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
+bool WidgetDialogs::question(QWidget* parent, const QString& title, const QString& text,
+                             bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, title, text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QColor WidgetDialogs::choose_colour(QWidget* parent, const QColor& initial, const QString& title) {
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 }  // namespace quorvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -31,6 +32,12 @@ class Dialogs {
                               const QString& filter) = 0;
     virtual QString save_file(QWidget* parent, const QString& caption, const QString& path,
                               const QString& filter) = 0;
+    // The platform's standard Yes/No question box, with a warning icon when
+    // `warning`; true only for "Yes".
+    virtual bool question(QWidget* parent, const QString& title, const QString& text,
+                          bool warning) = 0;
+    // The platform's colour chooser; an invalid colour when cancelled.
+    virtual QColor choose_colour(QWidget* parent, const QColor& initial, const QString& title) = 0;
 };
 
 // The real dialogs on screen.
@@ -46,6 +53,9 @@ class WidgetDialogs : public Dialogs {
                       const QString& filter) override;
     QString save_file(QWidget* parent, const QString& caption, const QString& path,
                       const QString& filter) override;
+    bool question(QWidget* parent, const QString& title, const QString& text,
+                  bool warning) override;
+    QColor choose_colour(QWidget* parent, const QColor& initial, const QString& title) override;
 };
 
 }  // namespace quorvik

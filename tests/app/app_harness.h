@@ -43,6 +43,7 @@ struct App {
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainApplication> app;
     std::vector<QUrl> default_browser;  // URLs handed to the default browser
+    int restarts = 0;                   // restarts asked for after a restore or reset
 
     explicit App(const TempBase& dir, const std::function<void(AppOptions&)>& tune = {}) {
         AppOptions o;
@@ -55,6 +56,7 @@ struct App {
             default_browser.push_back(url);
             return true;
         };
+        o.restart = [this] { ++restarts; };
         if (tune) tune(o);
         app = std::make_unique<MainApplication>(o);
         app->window()->show();

@@ -210,16 +210,11 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     EXPECT_EQ(dir.read_json("data/config.json")["profile"]["founder_name"], "Grace");
 }
 
-TEST(BacklinksButtons, LaterActionsAreDisabledAndSayWhatTheyWillDo) {
+TEST(BacklinksButtons, EveryActionIsEnabled) {
     TempBase dir;
     App a(dir);
-    for (const char* label : {"❓ Help"}) {
-        QPushButton* b = a.button(QString::fromUtf8(label));
-        ASSERT_NE(b, nullptr);
-        EXPECT_FALSE(b->isEnabled()) << label;
-        EXPECT_TRUE(b->toolTip().startsWith("Will ")) << label;
-    }
-    for (const char* label : {"Add Site",
+    for (const char* label : {"❓ Help",
+                              "Add Site",
                               "Edit Site",
                               "Delete Site",
                               "Duplicate",
@@ -240,7 +235,7 @@ TEST(BacklinksButtons, LaterActionsAreDisabledAndSayWhatTheyWillDo) {
                               "Quick Website Setup",
                               "Export Template Snapshot",
                               "Export Setup CSV"}) {
-        EXPECT_TRUE(a.button(label)->isEnabled()) << label;
+        EXPECT_TRUE(a.button(QString::fromUtf8(label))->isEnabled()) << label;
     }
 }
 

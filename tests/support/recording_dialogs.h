@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -15,7 +16,8 @@ namespace quorvik::test {
 class RecordingDialogs : public Dialogs {
   public:
     struct Shown {
-        QString what;  // "notify:<kind>", "ask", "box:<n>", "open", "save"
+        QString what;  // "notify:<kind>", "ask", "box:<n>", "question[:warning]", "colour", "open",
+                       // "save"
         QString title;
         QString message;
     };
@@ -23,6 +25,8 @@ class RecordingDialogs : public Dialogs {
     std::vector<Shown> shown;
     std::deque<bool> answers;        // for ask(); false when empty
     std::deque<QString> file_names;  // for open_file()/save_file(); "" when empty
+    std::deque<bool> questions;      // for question(); false ("No") when empty
+    std::deque<QColor> colours;      // for choose_colour(); cancelled when empty
 
     void notify(QWidget*, const QString& title, const QString& message,
                 const QString& kind) override {
@@ -57,9 +61,35 @@ class RecordingDialogs : public Dialogs {
         shown.push_back({"open", caption, {}});
         return next_file();
     }
-    QString save_file(QWidget*, const QString& caption, const QString&, const QString&) override {
-        shown.push_back({"save", caption, {}});
+    // The suggested path is kept as the message.
+    QString save_file(QWidget*, const QString& caption, const QString& path,
+                      const QString&) override {
+        shown.push_back({"save", caption, path});
         return next_file();
+    }
+
+    bool question(QWidget*, const QString& title, const QString& text, bool warning) override {
+        shown.push_back({warning ? "question:warning" : "question", title, text});
+        if (questions.empty()) return false;
+        const bool a = questions.front();
+        questions.pop_front();
+        return a;
+    }
+    QColor choose_colour(QWidget*, const QColor&, const QString& title) override {
+        shown.push_back({"colour", title, {}});
+        if (colours.empty()) return {};
+        QColor c = colours.front();
+        colours.pop_front();
+        return c;
+    }
+
+    // The entries of one kind ("box:1", "question", ...), in order.
+    std::vector<Shown> of(const QString& what) const {
+        std::vector<Shown> out;
+        for (const auto& s : shown) {
+            if (s.what == what) out.push_back(s);
+        }
+        return out;
     }
 
     const Shown* last() const { return shown.empty() ? nullptr : &shown.back(); }
