@@ -4,6 +4,8 @@
 #include <QThread>
 #include <stdexcept>
 
+#include "automation/field_filler.h"
+
 namespace quorvik {
 
 namespace {
@@ -18,23 +20,51 @@ QString either(const std::string& own, const Json& brand, const char* key) {
     return own.empty() ? brand_text(brand, key) : qs(own);
 }
 
-// The known fields, tried in this order; the values come in the same order.
-const char* const FIELD_SELECTORS[] = {
-    R"(input[name="username" i], input[id*="user" i], input[placeholder*="username" i], input[name*="nick" i])",
-    R"(input[type="email"], input[name*="email" i], input[id*="email" i])",
-    R"(input[name*="phone" i], input[id*="phone" i], input[placeholder*="phone" i], input[name*="mobile" i])",
-    R"(input[type="password"], input[name*="password" i], input[id*="pass" i])",
-    R"(input[name*="website" i], input[id*="website" i], input[name*="url" i], input[id*="url" i], input[type="url"])",
-    R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i], input[name*="business" i])",
-    R"(input[name*="founder" i], input[id*="founder" i], input[placeholder*="founder" i], input[name*="owner" i])",
-    R"(input[name*="year" i], input[id*="year" i], input[name*="founded" i], input[id*="founded" i])",
-    R"(input[name*="anchor" i], input[id*="anchor" i], input[name*="signature" i], textarea[name*="signature" i], textarea[id*="signature" i])",
-    R"(input[name*="logo" i], input[id*="logo" i], input[placeholder*="logo" i], input[name*="image" i], input[id*="image" i], input[name*="avatar" i], input[id*="avatar" i])",
-    R"(input[name*="support" i], input[id*="support" i], input[name*="contact" i], input[id*="contact" i])",
-    R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="bio" i], textarea[name*="about" i], textarea[id*="about" i])",
-    R"(textarea[name*="description" i], textarea[id*="description" i], textarea[placeholder*="description" i], textarea[name*="summary" i], textarea[id*="summary" i])",
-    R"(textarea[name*="post" i], textarea[id*="post" i], textarea[placeholder*="post" i], textarea[name*="content" i], textarea[id*="content" i])",
+using fields::Purpose;
+
+// The known fields, tried in this order, with what each value is; the values
+// come in the same order.
+const struct {
+    const char* selector;
+    Purpose purpose;
+    const char* phrase;
+} FIELD_ROWS[] = {
+    {R"(input[name="username" i], input[id*="user" i], input[placeholder*="username" i], input[name*="nick" i])",
+     Purpose::Username, "the user name"},
+    {R"(input[type="email"], input[name*="email" i], input[id*="email" i])", Purpose::Email,
+     "the e-mail"},
+    {R"(input[name*="phone" i], input[id*="phone" i], input[placeholder*="phone" i], input[name*="mobile" i])",
+     Purpose::Phone, "the phone number"},
+    {R"(input[type="password"], input[name*="password" i], input[id*="pass" i])", Purpose::Password,
+     "the password"},
+    {R"(input[name*="website" i], input[id*="website" i], input[name*="url" i], input[id*="url" i], input[type="url"])",
+     Purpose::Website, "the website"},
+    {R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i], input[name*="business" i])",
+     Purpose::Company, "the company"},
+    {R"(input[name*="founder" i], input[id*="founder" i], input[placeholder*="founder" i], input[name*="owner" i])",
+     Purpose::PersonName, "the founder"},
+    {R"(input[name*="year" i], input[id*="year" i], input[name*="founded" i], input[id*="founded" i])",
+     Purpose::Year, "the founding year"},
+    {R"(input[name*="anchor" i], input[id*="anchor" i], input[name*="signature" i], textarea[name*="signature" i], textarea[id*="signature" i])",
+     Purpose::Unknown, "the signature"},
+    {R"(input[name*="logo" i], input[id*="logo" i], input[placeholder*="logo" i], input[name*="image" i], input[id*="image" i], input[name*="avatar" i], input[id*="avatar" i])",
+     Purpose::Website, "the logo"},
+    {R"(input[name*="support" i], input[id*="support" i], input[name*="contact" i], input[id*="contact" i])",
+     Purpose::Email, "the support e-mail"},
+    {R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="bio" i], textarea[name*="about" i], textarea[id*="about" i])",
+     Purpose::Text, "the bio"},
+    {R"(textarea[name*="description" i], textarea[id*="description" i], textarea[placeholder*="description" i], textarea[name*="summary" i], textarea[id*="summary" i])",
+     Purpose::Text, "the description"},
+    {R"(textarea[name*="post" i], textarea[id*="post" i], textarea[placeholder*="post" i], textarea[name*="content" i], textarea[id*="content" i])",
+     Purpose::Text, "the post"},
 };
+
+// Rows whose purpose another row shares, or that ask for part of what a
+// field declares (a founder's name is not a first name), take only what
+// their selector finds.
+bool may_add(size_t row) {
+    return row != 4 && row != 6 && row != 9 && row != 10 && row != 12 && row != 13;
+}
 
 const char* const LINK_SELECTOR =
     R"(input[name*="link" i], input[id*="link" i], input[name*="url" i], input[id*="url" i], input[type="url"], textarea[name*="link" i], textarea[id*="link" i])";
@@ -46,20 +76,6 @@ QString signature(const QString& anchor, const QString& website) {
     while (start < end && trimmable(text[start])) ++start;
     while (end > start && trimmable(text[end - 1])) --end;
     return text.mid(start, end - start);
-}
-
-// A field that cannot be filled is skipped; a closed or stopped browser ends
-// the run.
-bool try_fill(browser::Page& page, const QString& selector, const QString& text, int timeout_ms,
-              int nth = 0) {
-    try {
-        page.fill(selector, text, timeout_ms, nth);
-        return true;
-    } catch (const browser::BrowserClosedError&) {
-        throw;
-    } catch (const browser::BrowserError&) {
-        return false;
-    }
 }
 
 // The user may have moved to another page during the pause; fill it once
@@ -88,18 +104,8 @@ browser::BrowserKind browser_kind_for_choice(const QString& browser_choice) {
     return browser::BrowserKind::Chromium;
 }
 
-void process_profile_platform_submission(const std::shared_ptr<const ProfilePlatform>& platform,
-                                         const Json& brand, const LogCallback& log,
-                                         const ProfilePauseCallback& pause,
-                                         const QString& browser_choice, bool wait_for_signup_ready,
-                                         const ProfileAutofillOptions& options) {
-    if (!platform) throw std::runtime_error("No platform was given.");
-    const ProfilePlatform& record = *platform;
-    const QString target_url =
-        qs(record.submission_url.empty() ? record.platform_url : record.submission_url).trimmed();
-    if (target_url.isEmpty())
-        throw std::runtime_error("This platform does not have a submission or platform URL.");
-
+fields::FillPlan profile_autofill_plan(const ProfilePlatform& record, const Json& brand,
+                                       const ProfileAutofillOptions& options) {
     const QString email = brand_text(brand, "email");
     QString website = brand_text(brand, "site_url");
     if (website.isEmpty()) website = brand_text(brand, "default_target_url");
@@ -121,11 +127,35 @@ void process_profile_platform_submission(const std::shared_ptr<const ProfilePlat
         brand_text(brand, "company_description"),
         qs(record.post_content),
     };
+    fields::FillPlan plan;
+    for (size_t i = 0; i < std::size(FIELD_ROWS); ++i) {
+        plan.rows.push_back({FIELD_ROWS[i].selector, values[i], FIELD_ROWS[i].purpose,
+                             FIELD_ROWS[i].phrase, may_add(i)});
+    }
     QStringList links;
     for (const QString& link :
          {website, brand_text(brand, "extra_link_1_url"), brand_text(brand, "extra_link_2_url")}) {
         if (!link.isEmpty()) links.append(link);
     }
+    plan.passes.push_back({LINK_SELECTOR, links, options.link_timeout_ms});
+    plan.options.window_ms = options.field_timeout_ms;
+    plan.options.wait_for_missing = false;  // only fields that exist cost time
+    return plan;
+}
+
+void process_profile_platform_submission(const std::shared_ptr<const ProfilePlatform>& platform,
+                                         const Json& brand, const LogCallback& log,
+                                         const ProfilePauseCallback& pause,
+                                         const QString& browser_choice, bool wait_for_signup_ready,
+                                         const ProfileAutofillOptions& options) {
+    if (!platform) throw std::runtime_error("No platform was given.");
+    const ProfilePlatform& record = *platform;
+    const QString target_url =
+        qs(record.submission_url.empty() ? record.platform_url : record.submission_url).trimmed();
+    if (target_url.isEmpty())
+        throw std::runtime_error("This platform does not have a submission or platform URL.");
+
+    const fields::FillPlan plan = profile_autofill_plan(record, brand, options);
 
     browser::LaunchOptions launch = options.launch;
     launch.kind = browser_kind_for_choice(browser_choice);
@@ -133,7 +163,7 @@ void process_profile_platform_submission(const std::shared_ptr<const ProfilePlat
     std::unique_ptr<browser::Browser> opened = browser::launch_browser(launch);
     auto page = opened->new_page();
     log(QString("Opening %1 in browser for auto-fill.").arg(qs(record.name)));
-    page->goto_url(target_url, browser::WaitUntil::NetworkIdle, options.navigation_timeout_ms);
+    fields::open_form(*page, target_url, options.navigation_timeout_ms);
 
     if (wait_for_signup_ready) {
         log("Waiting for user to navigate to the exact signup page.");
@@ -142,37 +172,7 @@ void process_profile_platform_submission(const std::shared_ptr<const ProfilePlat
     }
 
     log("Page loaded. Attempting field auto-fill.");
-    int filled = 0;
-    for (size_t i = 0; i < std::size(FIELD_SELECTORS); ++i) {
-        if (values[i].isEmpty()) continue;
-        int matches = 0;
-        try {
-            matches = page->count(FIELD_SELECTORS[i]);
-        } catch (const browser::BrowserClosedError&) {
-            throw;
-        } catch (const browser::BrowserError&) {
-            continue;
-        }
-        if (matches > 0 && try_fill(*page, FIELD_SELECTORS[i], values[i], options.field_timeout_ms))
-            ++filled;
-    }
-
-    if (!links.isEmpty()) {
-        std::vector<browser::ElementInfo> elements;
-        bool listed = true;
-        try {
-            elements = page->query_all(LINK_SELECTOR);
-        } catch (const browser::BrowserClosedError&) {
-            throw;
-        } catch (const browser::BrowserError&) {
-            listed = false;
-        }
-        for (size_t i = 0; listed && i < elements.size() && i < size_t(links.size()); ++i) {
-            if (try_fill(*page, LINK_SELECTOR, links[qsizetype(i)], options.link_timeout_ms,
-                         elements[i].index))
-                ++filled;
-        }
-    }
+    const int filled = fields::fill_fields(*page, plan, log);
     log(QString("Auto-fill attempted. Filled approximately %1 fields.").arg(filled));
 
     try {

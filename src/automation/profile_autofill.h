@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "automation/browser/browser.h"
+#include "automation/field_filler.h"
 #include "automation/site_submission.h"
 #include "core/models.h"
 
@@ -27,7 +28,7 @@ struct ProfileAutofillOptions {
     // The kind is chosen from the browser choice; the rest (search paths,
     // isolation, the stop token) is used as given.
     browser::LaunchOptions launch;
-    int field_timeout_ms = 2500;
+    int field_timeout_ms = 2500;  // one window shared by all the known fields
     int link_timeout_ms = 1500;
     int navigation_timeout_ms = browser::kDefaultNavigationTimeoutMs;
 };
@@ -35,6 +36,10 @@ struct ProfileAutofillOptions {
 // "Chrome", "Edge", "Firefox" (trimmed, any letter case); anything else is
 // the program's own Chromium.
 browser::BrowserKind browser_kind_for_choice(const QString& browser_choice);
+
+// The fields the run fills for this platform, with their values.
+fields::FillPlan profile_autofill_plan(const ProfilePlatform& platform, const Json& brand,
+                                       const ProfileAutofillOptions& options = {});
 
 // Opens the platform's submission page in the chosen browser, optionally
 // waits for the user to reach the sign-up form, fills the fields it
