@@ -85,8 +85,8 @@ qint64 launch_to_pause(bool before, browser::BrowserKind kind, const QString& ur
         page->goto_url(url, browser::WaitUntil::NetworkIdle, browser::kDefaultNavigationTimeoutMs);
         fill_before(*page, plan);
     } else {
-        fields::open_form(*page, url, browser::kDefaultNavigationTimeoutMs);
-        fields::fill_fields(*page, plan, {});
+        const int waited = fields::open_form(*page, url, browser::kDefaultNavigationTimeoutMs);
+        fields::fill_fields(*page, fields::after_waiting(plan, waited), {});
     }
     page->blur();
     const qint64 ms = timer.elapsed();

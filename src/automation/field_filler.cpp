@@ -1,6 +1,7 @@
 #include "automation/field_filler.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QThread>
 #include <map>
@@ -394,9 +395,17 @@ int fill_fields(browser::Page& page, const FillPlan& plan,
     return Filler(page, plan.rows, plan.passes, plan.options, log).run();
 }
 
-void open_form(browser::Page& page, const QString& url, int navigation_timeout_ms) {
+int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms) {
     page.goto_url(url, browser::WaitUntil::Load, navigation_timeout_ms);
+    QElapsedTimer since_load;
+    since_load.start();
     page.wait_for_idle(kIdleCapMs);
+    return int(since_load.elapsed());
+}
+
+FillPlan after_waiting(FillPlan plan, int waited_ms) {
+    plan.options.window_ms = std::max(0, plan.options.window_ms - waited_ms);
+    return plan;
 }
 
 }  // namespace quorvik::fields

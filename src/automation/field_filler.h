@@ -61,7 +61,13 @@ int fill_fields(browser::Page& page, const FillPlan& plan,
                 const std::function<void(const QString&)>& log);
 
 // Opens url and waits for its load event, then for network idle for at
-// most kIdleCapMs.
-void open_form(browser::Page& page, const QString& url, int navigation_timeout_ms);
+// most kIdleCapMs. Returns the time spent since the load event, which
+// counts against the fill's window: the window is meant for fields that
+// arrive after load, and they may have arrived meanwhile.
+int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms);
+
+// The plan with its window shortened by waited_ms (never below zero: one
+// look at the page is always taken).
+FillPlan after_waiting(FillPlan plan, int waited_ms);
 
 }  // namespace quorvik::fields

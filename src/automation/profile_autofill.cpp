@@ -163,16 +163,17 @@ void process_profile_platform_submission(const std::shared_ptr<const ProfilePlat
     std::unique_ptr<browser::Browser> opened = browser::launch_browser(launch);
     auto page = opened->new_page();
     log(QString("Opening %1 in browser for auto-fill.").arg(qs(record.name)));
-    fields::open_form(*page, target_url, options.navigation_timeout_ms);
+    int waited = fields::open_form(*page, target_url, options.navigation_timeout_ms);
 
     if (wait_for_signup_ready) {
         log("Waiting for user to navigate to the exact signup page.");
         pause(record, kPreFillPhase, kPreFillPrompt);
         wait_for_document(*page, options.navigation_timeout_ms);
+        waited = 0;  // the page may be another one now
     }
 
     log("Page loaded. Attempting field auto-fill.");
-    const int filled = fields::fill_fields(*page, plan, log);
+    const int filled = fields::fill_fields(*page, fields::after_waiting(plan, waited), log);
     log(QString("Auto-fill attempted. Filled approximately %1 fields.").arg(filled));
 
     try {

@@ -103,10 +103,10 @@ void process_site_submission(const BacklinkSite& site, const Json& brand, const 
     // The browser closes with this scope, whichever way the run ends.
     std::unique_ptr<browser::Browser> chromium = browser::launch_browser(launch);
     auto page = chromium->new_page();
-    fields::open_form(*page, start_url, options.navigation_timeout_ms);
+    const int waited = fields::open_form(*page, start_url, options.navigation_timeout_ms);
     log("Page loaded. Attempting to fill known profile fields.");
 
-    fields::fill_fields(*page, plan, log);
+    fields::fill_fields(*page, fields::after_waiting(plan, waited), log);
 
     const QString bio = render_profile_bio(brand, site);
     if (!bio.isEmpty() && (bio.contains("[PrimaryLink]") || bio.contains("[ExtraLink1]") ||

@@ -188,8 +188,8 @@ class RealForms : public ::testing::Test {
     // Fills the page with the plan; returns each field's value afterwards.
     static QMap<QString, QString> fill(const QString& path, const fields::FillPlan& plan,
                                        QStringList* log = nullptr) {
-        fields::open_form(*s_page, s_server->url(path), 15000);
-        fields::fill_fields(*s_page, plan, [&](const QString& l) {
+        const int waited = fields::open_form(*s_page, s_server->url(path), 15000);
+        fields::fill_fields(*s_page, fields::after_waiting(plan, waited), [&](const QString& l) {
             if (log) *log << l;
         });
         const Json values = Json::parse(s_page->evaluate(READ_VALUES).template get<std::string>());
