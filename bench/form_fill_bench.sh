@@ -22,17 +22,20 @@ for browser in chromium firefox; do
         [ "$mode" = before ] && n=$before_runs
         QT_QPA_PLATFORM=offscreen xvfb-run -a -s "-screen 0 1280x1024x24" \
             "$root/tools/netns-run.sh" "$build/bench/form_fill_bench" "$mode" "$browser" "$n" \
-            "$root/tests/fixtures/forms" 2>/dev/null | grep -E '^(before|after) ' >>"$results"
+            "$root/tests/fixtures/forms" 2>/dev/null | grep -E '^(before|after) ' | tee -a "$results"
     done
 done
 
 # One row per form: before and after in each browser, in seconds.
 awk '
-{ split($4, v, "="); t[$3 "|" $2 "|" $1] = v[2] / 1000; forms[$3] = 1 }
+{
+    split($4, v, "=")
+    t[$3 "|" $2 "|" $1] = v[2] / 1000
+    if (!($3 in seen)) { seen[$3] = 1; names[++n] = $3 }
+}
 END {
     printf "%-16s %18s %18s %18s %18s\n", "form", "chromium before", "chromium after",
            "firefox before", "firefox after"
-    n = asorti(forms, names)
     for (i = 1; i <= n; i++) {
         f = names[i]
         printf "%-16s %17.1fs %17.1fs %17.1fs %17.1fs\n", f, t[f "|chromium|before"],
