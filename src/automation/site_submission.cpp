@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "automation/field_filler.h"
+
 namespace quorvik {
 
 namespace {
@@ -16,33 +18,36 @@ QString either(const std::string& own, const Json& brand, const char* key) {
     return own.empty() ? brand_text(brand, key) : qs(own);
 }
 
-// The known fields, tried in this order.
-const char* const FIELD_SELECTORS[] = {
-    R"(input[name="username"], input[placeholder*="username" i], input[id*="user" i])",
-    R"(input[type="email"], input[name="email"], input[id*="email" i])",
-    R"(input[name="phone"], input[placeholder*="phone" i], input[id*="phone" i])",
-    R"(input[type="password"], input[name="password"], input[id*="pass" i])",
-    R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="about" i])",
-    R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i])",
-    R"(input[name*="website" i], input[id*="website" i], input[placeholder*="website" i], input[type="url"])",
-    R"(input[name*="anchor" i], input[id*="anchor" i], input[placeholder*="anchor" i])",
+using fields::Purpose;
+
+// The known fields, tried in this order, with what each value is.
+const struct {
+    const char* selector;
+    Purpose purpose;
+    const char* phrase;
+} FIELD_ROWS[] = {
+    {R"(input[name="username"], input[placeholder*="username" i], input[id*="user" i])",
+     Purpose::Username, "the user name"},
+    {R"(input[type="email"], input[name="email"], input[id*="email" i])", Purpose::Email,
+     "the e-mail"},
+    {R"(input[name="phone"], input[placeholder*="phone" i], input[id*="phone" i])", Purpose::Phone,
+     "the phone number"},
+    {R"(input[type="password"], input[name="password"], input[id*="pass" i])", Purpose::Password,
+     "the password"},
+    {R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="about" i])",
+     Purpose::Text, "the bio"},
+    {R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i])",
+     Purpose::Company, "the company"},
+    {R"(input[name*="website" i], input[id*="website" i], input[placeholder*="website" i], input[type="url"])",
+     Purpose::Website, "the website"},
+    {R"(input[name*="anchor" i], input[id*="anchor" i], input[placeholder*="anchor" i])",
+     Purpose::Unknown, "the anchor text"},
 };
 
 const char* const LINK_PASS_SELECTORS[] = {
     R"(input[type="url"], input[name*="url" i], input[name*="website" i], input[id*="url" i], input[id*="website" i])",
     R"(input[name*="link" i], input[id*="link" i], textarea[name*="link" i], textarea[id*="link" i])",
 };
-
-// A field that cannot be filled is skipped; a closed browser ends the run.
-void try_fill(browser::Page& page, const QString& selector, const QString& text, int timeout_ms,
-              int nth = 0) {
-    try {
-        page.fill(selector, text, timeout_ms, nth);
-    } catch (const browser::BrowserClosedError&) {
-        throw;
-    } catch (const browser::BrowserError&) {
-    }
-}
 
 }  // namespace
 
@@ -55,26 +60,42 @@ QString render_profile_bio(const Json& brand, const BacklinkSite& site) {
     return bio;
 }
 
+fields::FillPlan site_submission_plan(const BacklinkSite& site, const Json& brand,
+                                      const SubmissionOptions& options) {
+    const QString target_url = either(site.target_url, brand, "default_target_url");
+    const QString values[] = {
+        either(site.username, brand, "username"),
+        either(site.email, brand, "email"),
+        brand_text(brand, "phone"),
+        brand_text(brand, "password"),
+        render_profile_bio(brand, site),
+        brand_text(brand, "site_name"),
+        target_url,
+        either(site.anchor_text, brand, "default_anchor_text"),
+    };
+    fields::FillPlan plan;
+    for (size_t i = 0; i < std::size(FIELD_ROWS); ++i) {
+        plan.rows.push_back(
+            {FIELD_ROWS[i].selector, values[i], FIELD_ROWS[i].purpose, FIELD_ROWS[i].phrase});
+    }
+    QStringList urls;
+    for (const QString& u : {target_url, either(site.extra_link_1_url, brand, "extra_link_1_url"),
+                             either(site.extra_link_2_url, brand, "extra_link_2_url")}) {
+        if (!u.isEmpty()) urls.append(u);
+    }
+    for (const char* selector : LINK_PASS_SELECTORS)
+        plan.passes.push_back({selector, urls, options.link_timeout_ms});
+    plan.options.window_ms = options.field_timeout_ms;
+    return plan;
+}
+
 void process_site_submission(const BacklinkSite& site, const Json& brand, const LogCallback& log,
                              const PauseCallback& pause, const SubmissionOptions& options) {
     const QString start_url = qs(site.signup_url.empty() ? site.profile_url : site.signup_url);
     if (start_url.isEmpty())
         throw std::runtime_error("This site does not have a signup or profile URL.");
 
-    const QString bio = render_profile_bio(brand, site);
-    const QString target_url = either(site.target_url, brand, "default_target_url");
-    const QString extra_1 = either(site.extra_link_1_url, brand, "extra_link_1_url");
-    const QString extra_2 = either(site.extra_link_2_url, brand, "extra_link_2_url");
-    const QString values[] = {
-        either(site.username, brand, "username"),
-        either(site.email, brand, "email"),
-        brand_text(brand, "phone"),
-        brand_text(brand, "password"),
-        bio,
-        brand_text(brand, "site_name"),
-        target_url,
-        either(site.anchor_text, brand, "default_anchor_text"),
-    };
+    const fields::FillPlan plan = site_submission_plan(site, brand, options);
     log(QString("Starting browser automation for %1.").arg(qs(site.name)));
 
     browser::LaunchOptions launch = options.launch;
@@ -82,35 +103,12 @@ void process_site_submission(const BacklinkSite& site, const Json& brand, const 
     // The browser closes with this scope, whichever way the run ends.
     std::unique_ptr<browser::Browser> chromium = browser::launch_browser(launch);
     auto page = chromium->new_page();
-    page->goto_url(start_url, browser::WaitUntil::NetworkIdle, options.navigation_timeout_ms);
+    const int waited = fields::open_form(*page, start_url, options.navigation_timeout_ms);
     log("Page loaded. Attempting to fill known profile fields.");
 
-    for (size_t i = 0; i < std::size(FIELD_SELECTORS); ++i) {
-        if (!values[i].isEmpty())
-            try_fill(*page, FIELD_SELECTORS[i], values[i], options.field_timeout_ms);
-    }
+    fields::fill_fields(*page, fields::after_waiting(plan, waited), log);
 
-    QStringList urls;
-    for (const QString& u : {target_url, extra_1, extra_2}) {
-        if (!u.isEmpty()) urls.append(u);
-    }
-    if (!urls.isEmpty()) {
-        for (const char* selector : LINK_PASS_SELECTORS) {
-            std::vector<browser::ElementInfo> elements;
-            try {
-                elements = page->query_all(selector);
-            } catch (const browser::BrowserClosedError&) {
-                throw;
-            } catch (const browser::BrowserError&) {
-                continue;
-            }
-            for (size_t i = 0; i < elements.size() && i < size_t(urls.size()); ++i) {
-                try_fill(*page, selector, urls[qsizetype(i)], options.link_timeout_ms,
-                         elements[i].index);
-            }
-        }
-    }
-
+    const QString bio = render_profile_bio(brand, site);
     if (!bio.isEmpty() && (bio.contains("[PrimaryLink]") || bio.contains("[ExtraLink1]") ||
                            bio.contains("[ExtraLink2]"))) {
         log("Bio template still contains unresolved link tokens. Check your defaults.");

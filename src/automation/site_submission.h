@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "automation/browser/browser.h"
+#include "automation/field_filler.h"
 #include "core/models.h"
 
 namespace quorvik {
@@ -18,10 +19,14 @@ using PauseCallback = std::function<void(const BacklinkSite&)>;
 
 struct SubmissionOptions {
     browser::LaunchOptions launch;  // kind is always the program's own Chromium
-    int field_timeout_ms = 2500;
+    int field_timeout_ms = 2500;    // one window shared by all the known fields
     int link_timeout_ms = 1500;
     int navigation_timeout_ms = browser::kDefaultNavigationTimeoutMs;
 };
+
+// The fields the run fills for this site, with their values.
+fields::FillPlan site_submission_plan(const BacklinkSite& site, const Json& brand,
+                                      const SubmissionOptions& options = {});
 
 // Opens the site's sign-up page in a visible browser, fills the fields it
 // recognises, then waits in `pause` while the user finishes and submits.

@@ -151,6 +151,10 @@ class Page {
     virtual void goto_url(const QString& url, WaitUntil wait = WaitUntil::NetworkIdle,
                           int timeout_ms = kDefaultNavigationTimeoutMs) = 0;
 
+    // After goto_url(..., WaitUntil::Load): waits at most timeout_ms more for
+    // network idle, so that a page that never goes quiet costs a bounded time.
+    virtual void wait_for_idle(int timeout_ms) = 0;
+
     // Matches now, without waiting. Open shadow roots are searched too.
     virtual int count(const QString& selector) = 0;
     virtual std::vector<ElementInfo> query_all(const QString& selector) = 0;

@@ -59,6 +59,7 @@ class BidiPage : public Page {
     int count(const QString& selector) override;
     std::vector<ElementInfo> query_all(const QString& selector) override;
     QString fill(const QString& selector, const QString& text, int timeout_ms, int nth) override;
+    void wait_for_idle(int timeout_ms) override;
     void blur() override;
     QString url() override;
     Json evaluate(const QString& expression) override;

@@ -299,6 +299,11 @@ void CdpPage::goto_url(const QString& url, WaitUntil wait, int timeout_ms) {
     if (wait == WaitUntil::NetworkIdle) wait_for_network_idle(deadline);
 }
 
+void CdpPage::wait_for_idle(int timeout_ms) {
+    check_open();
+    wait_for_network_idle(QDeadlineTimer(std::max(0, timeout_ms), Qt::PreciseTimer));
+}
+
 void CdpPage::wait_for_network_idle(const QDeadlineTimer& deadline) {
     for (;;) {
         const qint64 remaining = m_idle.remaining_quiet_ms();

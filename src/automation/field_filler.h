@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "automation/browser/browser.h"
+#include "automation/field_purpose.h"
+
+namespace quorvik::fields {
+
+// How long a run waits after the load event for the network to go quiet;
+// a page that polls the network is filled after this, not after the
+// navigation time-out.
+inline constexpr int kIdleCapMs = 3000;
+
+// One value and the selector whose matches are its first candidates.
+struct FieldRow {
+    QString selector;
+    QString value;
+    Purpose purpose = Purpose::Unknown;  // what the value is
+    QString phrase;                      // for the log: "the user name"
+    // Whether a field that declares the purpose may stand in when the
+    // selector finds none (not where two values share a purpose).
+    bool may_add = true;
+};
+
+// Link fields: the nth usable match gets the nth value.
+struct LinkPass {
+    QString selector;
+    QStringList values;
+    int timeout_ms = 1500;
+};
+
+struct FillOptions {
+    // All rows share this window: a field that is missing, or present but
+    // not yet ready, is looked for again until it passes.
+    int window_ms = 2500;
+    // Whether a row none of whose candidates exists yet is waited for.
+    bool wait_for_missing = true;
+};
+
+// What one run fills: its rows, its link passes and its wait.
+struct FillPlan {
+    std::vector<FieldRow> rows;
+    std::vector<LinkPass> passes;
+    FillOptions options;
+};
+
+// Fills the rows in their order, then the link passes. Candidates come from
+// the rows' selectors first; a candidate whose own declarations say it asks
+// for something else is skipped, and nothing hidden, disabled, read-only or
+// placed where nobody can see it is filled. Where no selector found a
+// usable field, a field that declares the value (autocomplete token, type,
+// label) is added; a confirmation field after a filled password or e-mail
+// gets the same value. Each added or skipped candidate is logged once.
+// Returns the number of fills. A closed or stopped browser raises
+// BrowserClosedError; other failures only cost their field.
+int fill_fields(browser::Page& page, const FillPlan& plan,
+                const std::function<void(const QString&)>& log);
+
+// Opens url and waits for its load event, then for network idle for at
+// most kIdleCapMs. Returns the time spent since the load event, which
+// counts against the fill's window: the window is meant for fields that
+// arrive after load, and they may have arrived meanwhile.
+int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms);
+
+// The plan with its window shortened by waited_ms (never below zero: one
+// look at the page is always taken).
+FillPlan after_waiting(FillPlan plan, int waited_ms);
+
+}  // namespace quorvik::fields

@@ -1,0 +1,321 @@
+// The field filler shared by site submission and profile auto-fill: what a
+// field says it is for, and real sign-up forms of well-known web
+// applications filled in real browsers with both runs' fields.
+
+#include "automation/field_filler.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "automation/profile_autofill.h"
+#include "automation/site_submission.h"
+#include "browser_fixture.h"
+#include "support/qt_printers.h"
+#include "support/temp_dirs.h"
+
+namespace quorvik::test {
+namespace {
+
+using fields::FieldFacts;
+using fields::Purpose;
+
+TEST(FieldPurpose, FieldsSayWhatTheyAreFor) {
+    struct Case {
+        FieldFacts field;
+        Purpose purpose;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Rails ids carry the model name: "user" in them is no user name.
+        {{"input", "text", "new_user[first_name]", "new_user_first_name", "", "First name", ""},
+         Purpose::PersonName,
+         "it asks for a first name"},
+        {{"input", "text", "user[lastname]", "user_lastname", "", "", ""},
+         Purpose::PersonName,
+         "it asks for a last name"},
+        {{"input", "text", "realname", "wpRealName", "", "Real name (optional)", ""},
+         Purpose::PersonName,
+         "it asks for a full name"},
+        {{"input", "text", "display_name", "", "", "", "Name shown on My Phone"},
+         Purpose::PersonName,
+         "it asks for a display name"},
+        // The own autocomplete token names the value.
+        {{"input", "text", "contact_phone", "", "email", "", ""},
+         Purpose::Email,
+         "its autocomplete says \"email\""},
+        {{"input", "text", "x", "", "section-a shipping tel-national", "", ""},
+         Purpose::Phone,
+         "its autocomplete says \"tel-national\""},
+        {{"input", "text", "code", "", "one-time-code", "", ""},
+         Purpose::Other,
+         "its autocomplete says \"one-time-code\""},
+        // An e-mail field that password managers should treat as the login.
+        {{"input", "email", "user[email]", "user_email", "username", "", ""},
+         Purpose::Email,
+         "it is of type \"email\""},
+        {{"input", "text", "name", "edit-name", "", "Username", ""},
+         Purpose::Username,
+         "it asks for a user name"},
+        {{"input", "text", "user[mail]", "user_mail", "", "Email *", ""},
+         Purpose::Email,
+         "it asks for an e-mail address"},
+        {{"input", "text", "wpCaptchaWord", "", "off", "CAPTCHA Security check", ""},
+         Purpose::Other,
+         "it asks for a captcha"},
+        {{"input", "text", "", "", "", "", ""}, Purpose::Unknown, ""},
+    };
+    for (const Case& c : cases) {
+        const fields::PurposeReading r = fields::read_purpose(c.field);
+        EXPECT_EQ(r.purpose, c.purpose) << c.field.name.toStdString();
+        EXPECT_EQ(r.reason, c.reason) << c.field.name.toStdString();
+    }
+    EXPECT_TRUE(
+        fields::read_purpose({"input", "password", "retype", "retype", "", "", ""}).confirmation);
+    EXPECT_TRUE(
+        fields::read_purpose({"input", "text", "email_confirm", "", "", "", ""}).confirmation);
+    EXPECT_FALSE(fields::read_purpose({"input", "password", "pass", "", "", "", ""}).confirmation);
+}
+
+Json brand() {
+    Json b = PROFILE_DEFAULTS;
+    b["username"] = "brand_user";
+    b["email"] = "me@brand.test";
+    b["phone"] = "555-0100";
+    b["password"] = "pw123";
+    b["site_name"] = "Brand Co";
+    b["site_url"] = "https://brand.test";
+    b["default_target_url"] = "https://brand.test";
+    b["bio_template"] = "Founder of [YourSite].";
+    b["default_anchor_text"] = "Brand anchor";
+    b["founder_name"] = "Ada Founder";
+    b["founding_year"] = "2019";
+    b["company_description"] = "";
+    b["extra_link_1_url"] = "";
+    b["extra_link_2_url"] = "";
+    return b;
+}
+
+// What a person would type into each field of the form, by its id (or name):
+// "user", "email", "password", "bio", or nothing.
+struct RealForm {
+    const char* file;
+    std::vector<std::pair<const char*, const char*>> fields;
+};
+
+const RealForm REAL_FORMS[] = {
+    {"discourse.html",
+     {{"new-account-email", "email"},
+      {"new-account-username", "user"},
+      {"new-account-name", ""},
+      {"new-account-password", "password"},
+      {"new-account-confirmation", ""},  // honeypot
+      {"new-account-challenge", ""}}},
+    {"mediawiki.html",
+     {{"wpName2", "user"},
+      {"wpPassword2", "password"},
+      {"wpRetype", "password"},
+      {"wpEmail", "email"},
+      {"wpRealName", ""},
+      {"mw-input-captchaWord", ""}}},
+    {"drupal.html",
+     {{"edit-mail", "email"},
+      {"edit-name", "user"},
+      {"edit-pass-pass1", "password"},
+      {"edit-pass-pass2", "password"},
+      {"edit-field-description-0-value", "bio"},
+      {"edit-url", ""}}},  // honeypot
+    {"wordpress.html", {{"user_login", "user"}, {"user_email", "email"}}},
+    {"gitlab.html",
+     {{"new_user_b4e1c0d2f3", ""},  // honeypot, far off the page
+      {"new_user_first_name", ""},
+      {"new_user_last_name", ""},
+      {"new_user_username", "user"},
+      {"new_user_email", "email"},
+      {"new_user_password", "password"}}},
+    {"gitea.html",
+     {{"user_name", "user"}, {"email", "email"}, {"password", "password"}, {"retype", "password"}}},
+    {"phpbb.html",
+     {{"username", "user"},
+      {"email", "email"},
+      {"email_confirm", "email"},
+      {"new_password", "password"},
+      {"password_confirm", "password"}}},
+    {"mastodon.html",
+     {{"user_account_attributes_display_name", ""},
+      {"user_account_attributes_username", "user"},
+      {"user_email", "email"},
+      {"user_password", "password"},
+      {"user_password_confirmation", "password"},
+      {"user_confirm_password", ""},  // honeypot
+      {"user_website", ""}}},         // honeypot
+    {"redmine.html",
+     {{"user_login", "user"},
+      {"user_password", "password"},
+      {"user_password_confirmation", "password"},
+      {"user_firstname", ""},
+      {"user_lastname", ""},
+      {"user_mail", "email"}}},
+};
+
+const char* const READ_VALUES = R"(JSON.stringify(Object.fromEntries(
+  [...document.querySelectorAll('input, textarea')]
+    .filter(e => !['hidden', 'submit', 'checkbox'].includes(e.type))
+    .map(e => [e.id || e.name, e.value]))))";
+
+template <typename Engine>
+class RealForms : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        become_subreaper();
+        s_server = std::make_unique<TestHttpServer>();
+        const QDir dir(fixture_path("forms"));
+        for (const QString& name : dir.entryList({"*.html"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                s_server->route("/" + name, HttpResponse::html(file.readAll()));
+        }
+        s_browser = browser::launch_browser(test_launch_options(Engine::kind));
+        s_page = s_browser->new_page();
+    }
+    static void TearDownTestSuite() {
+        s_page.reset();
+        s_browser.reset();
+        s_server.reset();
+        EXPECT_EQ(leftover_processes(), "");
+    }
+
+    // Fills the page with the plan; returns each field's value afterwards.
+    static QMap<QString, QString> fill(const QString& path, const fields::FillPlan& plan,
+                                       QStringList* log = nullptr) {
+        const int waited = fields::open_form(*s_page, s_server->url(path), 15000);
+        fields::fill_fields(*s_page, fields::after_waiting(plan, waited), [&](const QString& l) {
+            if (log) *log << l;
+        });
+        const Json values = Json::parse(s_page->evaluate(READ_VALUES).template get<std::string>());
+        QMap<QString, QString> out;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            out[qs(it.key())] = qs(it->get<std::string>());
+        return out;
+    }
+
+    static inline std::unique_ptr<TestHttpServer> s_server;
+    static inline std::unique_ptr<browser::Browser> s_browser;
+    static inline std::shared_ptr<browser::Page> s_page;
+};
+
+TYPED_TEST_SUITE(RealForms, Engines, EngineNames);
+
+TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
+    ProfilePlatform platform;
+    platform.platform_username = "plat_user";
+    platform.platform_password = "plat_pw";
+    const struct {
+        const char* run;
+        fields::FillPlan plan;
+        QMap<QString, QString> values;
+    } runs[] = {
+        {"site submission",
+         site_submission_plan(BacklinkSite(), brand()),
+         {{"user", "brand_user"},
+          {"email", "me@brand.test"},
+          {"password", "pw123"},
+          {"bio", "Founder of Brand Co."}}},
+        {"profile auto-fill",
+         profile_autofill_plan(platform, brand()),
+         {{"user", "plat_user"},
+          {"email", "me@brand.test"},
+          {"password", "plat_pw"},
+          {"bio", "Founder of [YourSite]."}}},
+    };
+    for (const auto& run : runs) {
+        for (const RealForm& form : REAL_FORMS) {
+            SCOPED_TRACE(std::string(run.run) + " on " + form.file);
+            const QMap<QString, QString> seen = this->fill(QString("/") + form.file, run.plan);
+            int missed = 0;
+            for (const auto& [field, what] : form.fields) {
+                ASSERT_TRUE(seen.contains(field)) << field;
+                const QString expected = run.values.value(what);
+                const QString actual = seen.value(field);
+                if (expected.isEmpty()) {
+                    EXPECT_EQ(actual, "") << field << " should stay empty";
+                } else if (actual.isEmpty()) {
+                    ++missed;
+                    ADD_FAILURE() << field << " was missed";  // a miss is still worth a look
+                } else {
+                    EXPECT_EQ(actual, expected) << field;
+                }
+            }
+            EXPECT_LE(missed, 1);
+        }
+    }
+}
+
+TYPED_TEST(RealForms, SkippedAndAddedFieldsAreLoggedOnce) {
+    const fields::FillPlan plan = site_submission_plan(BacklinkSite(), brand());
+    QStringList log;
+    this->fill("/gitlab.html", plan, &log);
+    EXPECT_THAT(log, ::testing::Contains(QString(
+                         "Skipped 'First name' for the user name (it asks for a first name).")));
+    EXPECT_EQ(log.filter("'First name'").size(), 1) << log.join('\n').toStdString();
+    log.clear();
+    this->fill("/drupal.html", plan, &log);
+    EXPECT_THAT(log, ::testing::IsSupersetOf({
+                         QString("Added 'Username' for the user name (its label reads "
+                                 "\"Username\")."),
+                         QString("Added 'About you' for the bio (its label reads \"About you\")."),
+                         QString("Added 'Confirm password' for the password (it confirms the "
+                                 "password)."),
+                     }));
+}
+
+// Decoys that match the e-mail selector before the real field, each hidden
+// in another way, and a real field that the page adds a second after load
+// while it polls the network without end.
+const char* const DECOY_PAGE = R"HTML(<!doctype html><html><body>
+<form>
+<div style="position:absolute; left:-5000px"><input id="off_email"></div>
+<input id="clip_email" style="position:absolute; width:1px; height:1px; overflow:hidden; clip:rect(0,0,0,0)">
+<input id="faded_email" style="opacity:0">
+<div style="height:0; overflow:hidden"><input id="folded_email"></div>
+<div aria-hidden="true"><input id="aria_email"></div>
+<input id="none_email" style="display:none">
+<input id="ro_email" readonly><input id="off2_email" disabled>
+</form>
+<script>
+const poll = () => fetch('/poll').finally(() => setTimeout(poll, 100));
+addEventListener('load', () => {
+  window.loadedAt = performance.now();
+  poll();
+  setTimeout(() => {
+    const input = document.createElement('input');
+    input.id = 'late_email';
+    input.addEventListener('input', () => { window.filledAt = window.filledAt || performance.now(); });
+    document.forms[0].appendChild(input);
+  }, 1000);
+});
+</script></body></html>)HTML";
+
+TYPED_TEST(RealForms, LateFieldsOnABusyPageAreFilledAndDecoysAreNot) {
+    this->s_server->route("/decoys.html", HttpResponse::html(DECOY_PAGE));
+    this->s_server->route("/poll", HttpResponse::html("ok"));
+    QElapsedTimer timer;
+    timer.start();
+    const QMap<QString, QString> seen =
+        this->fill("/decoys.html", site_submission_plan(BacklinkSite(), brand()));
+    // The page never goes quiet: the fill must not wait for the navigation
+    // time-out (30 s), nor 2.5 s for each known field.
+    EXPECT_LT(ms_since(timer), 15000);
+    EXPECT_EQ(seen.value("late_email"), "me@brand.test");
+    for (auto it = seen.begin(); it != seen.end(); ++it) {
+        if (it.key() != "late_email") {
+            EXPECT_EQ(it.value(), "") << it.key().toStdString();
+        }
+    }
+    const Json waited = this->s_page->evaluate("window.filledAt - window.loadedAt");
+    ASSERT_TRUE(waited.is_number()) << waited.dump();
+    EXPECT_LT(waited.get<double>(), 8000);
+}
+
+}  // namespace
+}  // namespace quorvik::test
