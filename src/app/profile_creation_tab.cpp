@@ -20,6 +20,7 @@
 #include "app/browser_opener.h"
 #include "app/messages.h"
 #include "app/workers.h"
+#include "appearance/tab_help.h"
 #include "core/storage.h"
 #include "ui/ui_kit.h"
 
@@ -133,8 +134,11 @@ void ProfileCreationTab::_build_profile_creation_tab(QWidget* page) {
 
     auto* title_row = new QHBoxLayout();
     title_row->addWidget(bold_label(content, "Professional Profile Platforms", 18));
-    auto* help = _later_button(content, QString::fromUtf8("\u2753 Help"),
-                               "Will open the help for the Profile Creation tab.");
+    auto* help = new QPushButton(QString::fromUtf8("\u2753 Help"), content);
+    help->setAutoDefault(false);
+    buttons.insert(help->text(), help);
+    connect(help, &QPushButton::clicked, this,
+            [this] { show_tab_help(m_ctx.messages.window(), "Profile Creation"); });
     help->setFixedSize(80, 28);
     help->setStyleSheet(QString(GREY_BUTTON) + "QPushButton { font-size: 9pt; }");
     title_row->addWidget(help);

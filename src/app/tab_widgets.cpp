@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include "appearance/tab_help.h"
 #include "ui/bound_value.h"
 #include "ui/ui_kit.h"
 
@@ -37,10 +38,8 @@ QPushButton* tab_help_button(QWidget* parent, const QString& tab_name) {
     b->setFont(QFont("Arial", 9));
     ui::set_button_colour(b, "#555");
     ui::name_field(b, tab_name + " Help");
-    // Until the help dialogs exist the button says what it will do; connect
-    // show_tab_help(tab_name) here and enable it.
-    b->setEnabled(false);
-    b->setToolTip(QString("Will open the help for the %1 tab.").arg(tab_name));
+    QObject::connect(b, &QPushButton::clicked, b,
+                     [b, tab_name] { show_tab_help(b->window(), tab_name); });
     return b;
 }
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include "appearance/tab_help.h"
 #include "generators/outreach.h"
 #include "tab_test_helpers.h"
 
@@ -53,8 +54,11 @@ TEST(OutreachLayout, FieldsCarryTheirLabelsAndAnEmptyQueueHasNoTarget) {
     EXPECT_TRUE(a.output().isEmpty());
     QPushButton* help = o.buttons.value(QString::fromUtf8("\u2753 Help"));
     ASSERT_NE(help, nullptr);
-    EXPECT_FALSE(help->isEnabled());
-    EXPECT_EQ(help->toolTip(), "Will open the help for the Outreach Emails tab.");
+    // It opens the tab's own help.
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return a.m().window()->findChild<TabHelpDialog*>() != nullptr; }));
+    EXPECT_TRUE(a.m().window()->findChild<TabHelpDialog*>()->windowTitle().startsWith("Help - "));
+    a.m().window()->findChild<TabHelpDialog*>()->close();
 
     const std::vector<QWidget*> expected = {
         o.type_menu,

@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QScrollArea>
 
+#include "appearance/tab_help.h"
 #include "core/templates.h"
-#include "ui/ui_kit.h"
 #include "tab_test_helpers.h"
+#include "ui/ui_kit.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -68,8 +69,11 @@ TEST(SeoTabLayout, FieldsCarryTheirLabelsAndTabMovesThroughThem) {
 
     QPushButton* help = s.buttons.value(QString::fromUtf8("\u2753 Help"));
     ASSERT_NE(help, nullptr);
-    EXPECT_FALSE(help->isEnabled());
-    EXPECT_EQ(help->toolTip(), "Will open the help for the SEO + Schema tab.");
+    // It opens the tab's own help.
+    QTest::mouseClick(help, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return a.m().window()->findChild<TabHelpDialog*>() != nullptr; }));
+    EXPECT_TRUE(a.m().window()->findChild<TabHelpDialog*>()->windowTitle().startsWith("Help - "));
+    a.m().window()->findChild<TabHelpDialog*>()->close();
     EXPECT_EQ(help->size(), QSize(80, 28));
 
     // Tab walks the column top to bottom, then the copy buttons and the report.
