@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     options.resource_dir = program_dir;
 
     try {
-        quorvik::MainApplication main_app(options);
+        // Caught from the very start: a signal during start-up waits in the
+        // bridge until the event loop runs, instead of killing the process.
         quorvik::SignalBridge signals_in;
+        quorvik::MainApplication main_app(options);
         QObject::connect(&signals_in, &quorvik::SignalBridge::termination_requested, &main_app,
                          &quorvik::MainApplication::on_termination_signal);
         return main_app.run();

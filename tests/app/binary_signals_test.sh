@@ -60,14 +60,23 @@ echo "ok: SIGTERM during the splash exits 0 after saving"
 setup twice
 start twice
 for _ in $(seq 1 100); do [ -f "$work/twice/app/data/config.json" ] && break; sleep 0.1; done
-sleep 1.5
-before=$(sha256sum "$work/twice/app/data/config.json")
+# The first copy settles (its start-up saves are done) before the second starts.
+before=""
+for _ in $(seq 1 20); do
+  sleep 1.5
+  now=$(sha256sum "$work/twice/app/data/config.json")
+  [ "$now" = "$before" ] && break
+  before="$now"
+done
 listing=$(ls -la --time-style=full-iso "$work/twice/app/data")
 HOME="$work/twice/home" XDG_CONFIG_HOME="$work/twice/home/.config" \
   XDG_DATA_HOME="$work/twice/home/.local/share" QT_QPA_PLATFORM=offscreen \
   DBUS_SESSION_BUS_ADDRESS=disabled: "$work/twice/app/program" 2> "$work/twice/second.stderr" &
 second=$!
-sleep 3
+for _ in $(seq 1 100); do
+  grep -q "already running" "$work/twice/second.stderr" 2>/dev/null && break
+  sleep 0.1
+done
 grep -q "already running on this data folder" "$work/twice/second.stderr" ||
   fail "the second copy did not say why: $(cat "$work/twice/second.stderr")"
 kill -9 "$second" 2>/dev/null || true

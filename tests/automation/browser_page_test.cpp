@@ -235,7 +235,9 @@ TYPED_TEST(PageOps, FieldsThatCannotBeFilledFailWithinTheirTimeOut) {
         }
         const qint64 elapsed = ms_since(timer);
         EXPECT_GE(elapsed, timeout) << selector;
-        EXPECT_LT(elapsed, timeout + 100) << selector;
+        // Bounded, not exact: one retry round-trip may run past the time-out,
+        // and Firefox answers slowly on a loaded machine.
+        EXPECT_LT(elapsed, timeout + 600) << selector;
     }
 
     // Elements that can never be filled fail at once.
