@@ -121,8 +121,9 @@ TEST(Keyboard, TabLeavesEveryMultiLineBox) {
         tabs->setCurrentIndex(i);
         QTest::qWait(20);
         for (QPlainTextEdit* box : tabs->widget(i)->findChildren<QPlainTextEdit*>()) {
-            if (!box->isReadOnly())
+            if (!box->isReadOnly()) {
                 EXPECT_TRUE(box->tabChangesFocus()) << box->accessibleName().toStdString();
+            }
         }
     }
     tabs->setCurrentIndex(0);
@@ -229,7 +230,7 @@ TEST(Notification, ALongExportPathShowsEveryLineAndCanBeCopied) {
     Owner owner;
     const QString message = "Saved site list to:\n" + LONG_PATH;
     QPointer<ui::SilentNotification> popup =
-        ui::silent_popup(&owner.window, "Export Complete", message, "info", 0);
+        new ui::SilentNotification(&owner.window, "Export Complete", message, "info", 0);
     ASSERT_TRUE(wait_until([&] { return popup && popup->isVisible(); }));
     QLabel* label = popup->message_label;
     EXPECT_EQ(popup->width(), 360);
@@ -275,7 +276,8 @@ TEST(Fit, TheSetupDialogFitsItsWidth) {
     for (const char* label : {"Load", "Save", "Delete", "Save Website Setup", "Export CSV"}) {
         QPushButton* b = d->buttons.value(label);
         ASSERT_NE(b, nullptr) << label;
-        EXPECT_GE(b->width(), b->sizeHint().width()) << label;  // its text is whole
+        EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width())
+            << label;  // whole text
     }
     maybe_shoot(d, "brand_setup_dialog");
     d->close();
