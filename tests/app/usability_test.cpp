@@ -280,6 +280,8 @@ TEST(Fit, TheSetupDialogFitsItsWidth) {
             << label;  // whole text
     }
     maybe_shoot(d, "brand_setup_dialog");
+    scroll->ensureWidgetVisible(d->buttons.value("Save Website Setup"));
+    maybe_shoot(d, "brand_setup_dialog_bottom");
     d->close();
 }
 
