@@ -296,7 +296,9 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     site_tree->setUniformRowHeights(true);
     site_tree->setAllColumnsShowFocus(true);
     site_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    site_tree->header()->setStretchLastSection(false);
+    // Starting widths only: the user drags them, and the URL takes what is left.
+    site_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    site_tree->header()->setStretchLastSection(true);
     const int widths[] = {220, 120, 130, 380};
     for (int c = 0; c < 4; ++c) site_tree->header()->resizeSection(c, widths[c]);
     // Fourteen rows as the style draws them, measured on a probe row.
@@ -423,6 +425,7 @@ void BacklinksTab::refresh_site_tree() {
             auto* item = new QTreeWidgetItem(
                 {qs(s.name), qs(s.status), qs(s.platform_type), qs(s.display_url())});
             item->setData(0, Qt::UserRole, QString::number(i));
+            item->setToolTip(3, item->text(3));
             rows.append(item);
             queued += s.status == "Queued";
             verified += s.backlink_verified;

@@ -12,6 +12,7 @@
 #include "app/brand_operations.h"
 #include "app/messages.h"
 #include "core/brand_setup.h"
+#include "ui/ui_kit.h"
 
 namespace quorvik {
 
@@ -48,11 +49,11 @@ QString text_at(const Json& map, const std::string& key) {
     return it == map.end() ? QString() : qs(json_to_text(*it));
 }
 
-QPlainTextEdit* text_box(QWidget* parent, const char* name, int height, const QString& text) {
-    auto* box = new QPlainTextEdit(parent);
+QPlainTextEdit* text_box(QWidget* parent, const char* name, const QString& label, int height,
+                         const QString& text) {
+    auto* box = ui::text_box(parent, label, text);
     box->setObjectName(name);
     box->setFixedHeight(height);
-    box->setPlainText(text);
     return box;
 }
 
@@ -92,14 +93,19 @@ BrandSetupDialog::BrandSetupDialog(BrandOperations& ops, QWidget* parent)
     hint->setStyleSheet("color: #aaaaaa;");
     layout->addWidget(hint);
 
-    auto* library_row = new QHBoxLayout();
-    library_row->addWidget(new QLabel(
-        QString("Saved Website Profiles (max %1)").arg(BrandOperations::MAX_WEBSITE_PROFILES),
-        content));
-    library_menu = new QComboBox(content);
+    // The menu may shrink, so long profile labels never widen the dialog.
+    library_menu = ui::option_menu(content, "Saved Website Profiles", {});
     library_menu->setObjectName("library_menu");
-    library_menu->setFixedWidth(350);
-    library_row->addWidget(library_menu);
+    library_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    library_menu->setMinimumContentsLength(16);
+    library_menu->setMaximumWidth(350);
+    library_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(ui::field_label(
+        content,
+        QString("Saved Website Profiles (max %1)").arg(BrandOperations::MAX_WEBSITE_PROFILES),
+        library_menu));
+    auto* library_row = new QHBoxLayout();
+    library_row->addWidget(library_menu, 1);
     library_row->addWidget(_button(content, "Load", &BrandSetupDialog::load_profile));
     library_row->addWidget(_button(content, "Save", &BrandSetupDialog::save_profile));
     library_row->addWidget(_button(content, "Delete", &BrandSetupDialog::delete_profile));
@@ -107,26 +113,27 @@ BrandSetupDialog::BrandSetupDialog(BrandOperations& ops, QWidget* parent)
     buttons["Delete"]->setStyleSheet(
         "QPushButton { background: #8b2d2d; color: white; border: none; border-radius: 6px; }"
         "QPushButton:hover { background: #a13636; }");
-    library_row->addStretch(1);
     layout->addLayout(library_row);
 
     const Json brand = m_ops._profile_snapshot();
     for (const Field& f : ENTRY_FIELDS) {
-        layout->addWidget(new QLabel(f.label, content));
-        auto* entry = new QLineEdit(text_at(brand, f.key), content);
+        auto* entry = ui::entry(content, f.label, text_at(brand, f.key));
         entry->setObjectName(f.key);
+        entry->setMinimumWidth(0);
         entries.insert(f.key, entry);
+        layout->addWidget(ui::field_label(content, f.label, entry));
         layout->addWidget(entry);
     }
-    layout->addWidget(new QLabel("Brand Description", content));
-    description_box =
-        text_box(content, "company_description", 110, text_at(brand, "company_description"));
+    description_box = text_box(content, "company_description", "Brand Description", 110,
+                               text_at(brand, "company_description"));
+    layout->addWidget(ui::field_label(content, "Brand Description", description_box));
     layout->addWidget(description_box);
-    layout->addWidget(new QLabel("Bio Template", content));
-    bio_box = text_box(content, "bio_template", 90, text_at(brand, "bio_template"));
+    bio_box = text_box(content, "bio_template", "Bio Template", 90, text_at(brand, "bio_template"));
+    layout->addWidget(ui::field_label(content, "Bio Template", bio_box));
     layout->addWidget(bio_box);
-    layout->addWidget(new QLabel("One Input Paste (key:value or key=value)", content));
-    paste_box = text_box(content, "paste_box", 130, PASTE_SAMPLE);
+    paste_box = text_box(content, "paste_box", "One Input Paste", 130, PASTE_SAMPLE);
+    layout->addWidget(
+        ui::field_label(content, "One Input Paste (key:value or key=value)", paste_box));
     layout->addWidget(paste_box);
     auto* apply_row = new QHBoxLayout();
     apply_row->addWidget(
@@ -147,8 +154,11 @@ BrandSetupDialog::BrandSetupDialog(BrandOperations& ops, QWidget* parent)
     connect(export_button, &QPushButton::clicked, this,
             [this] { m_ops.export_website_brand_csv(dialog_snapshot()); });
     bottom->addWidget(export_button);
-    bottom->addWidget(
-        _button(content, "Save Website Setup", &BrandSetupDialog::save_website_setup));
+    auto* save_setup =
+        _button(content, "Save Website Setup", &BrandSetupDialog::save_website_setup);
+    // Enter in an entry saves, as in any dialog.
+    save_setup->setDefault(true);
+    bottom->addWidget(save_setup);
     layout->addLayout(bottom);
     layout->addStretch(1);
     scroll->setWidget(content);

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/ui_kit.h"
+
 namespace quorvik {
 
 namespace {
@@ -63,10 +65,11 @@ BulkAddDialog::BulkAddDialog(QWidget* parent, Add on_add)
         this);
     instructions->setObjectName("instructions");
     instructions->setAlignment(Qt::AlignLeft);
+    instructions->setWordWrap(true);
     instructions->setStyleSheet("color: #B0B0B0; font-size: 9pt;");
     layout->addWidget(instructions);
 
-    text_box = new QPlainTextEdit(this);
+    text_box = ui::text_box(this, "Sites to Add");
     text_box->setObjectName("bulk_text");
     text_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(text_box, 1);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/json_text.h"
+#include "ui/ui_kit.h"
 
 namespace quorvik {
 
@@ -66,9 +67,9 @@ std::string* text_field(BacklinkSite& s, const std::string& name) {
 
 // An option menu that also shows a current value outside its choices, so
 // opening and saving a site never changes that value by itself.
-QComboBox* option_menu(QWidget* parent, const std::vector<std::string>& options,
-                       const std::string& value) {
-    auto* menu = new QComboBox(parent);
+QComboBox* option_menu(QWidget* parent, const QString& name,
+                       const std::vector<std::string>& options, const std::string& value) {
+    auto* menu = ui::option_menu(parent, name, {});
     for (const auto& o : options) menu->addItem(qs(o));
     if (menu->findText(qs(value)) < 0) menu->addItem(qs(value));
     menu->setCurrentIndex(menu->findText(qs(value)));
@@ -111,30 +112,35 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
     int row = 0;
     BacklinkSite values = site;
     for (const Row& r : TEXT_ROWS) {
-        auto* entry = new QLineEdit(this);
+        auto* entry = ui::entry(this, r.label, qs(*text_field(values, r.field)));
         entry->setObjectName(r.field);
-        entry->setFixedWidth(500);
-        entry->setText(qs(*text_field(values, r.field)));
+        entry->setMaximumWidth(500);
         entries.insert(r.field, entry);
-        form->addWidget(form_label(this, r.label), row, 0);
-        form->addWidget(entry, row, 1, Qt::AlignLeft);
+        auto* label = form_label(this, r.label);
+        ui::name_field(entry, label);
+        form->addWidget(label, row, 0);
+        form->addWidget(entry, row, 1);
         ++row;
     }
-    platform_menu = option_menu(this, PLATFORM_OPTIONS, site.platform_type);
-    form->addWidget(form_label(this, "Platform Type"), row, 0);
+    platform_menu = option_menu(this, "Platform Type", PLATFORM_OPTIONS, site.platform_type);
+    auto* platform_label = form_label(this, "Platform Type");
+    ui::name_field(platform_menu, platform_label);
+    form->addWidget(platform_label, row, 0);
     form->addWidget(platform_menu, row++, 1, Qt::AlignLeft);
-    status_menu = option_menu(this, STATUS_OPTIONS, site.status);
-    form->addWidget(form_label(this, "Status"), row, 0);
+    status_menu = option_menu(this, "Status", STATUS_OPTIONS, site.status);
+    auto* status_label = form_label(this, "Status");
+    ui::name_field(status_menu, status_label);
+    form->addWidget(status_label, row, 0);
     form->addWidget(status_menu, row++, 1, Qt::AlignLeft);
     verified_box = new QCheckBox("Backlink Verified", this);
     verified_box->setChecked(site.backlink_verified);
     form->addWidget(verified_box, row++, 1);
     auto* notes_label = form_label(this, "Notes");
     notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notes_box = new QPlainTextEdit(this);
+    notes_box = ui::text_box(this, "Notes", qs(site.notes));
     notes_box->setObjectName("notes");
     notes_box->setMinimumHeight(160);
-    notes_box->setPlainText(qs(site.notes));
+    ui::name_field(notes_box, notes_label);
     form->addWidget(notes_label, row, 0, Qt::AlignTop);
     form->addWidget(notes_box, row, 1);
     form->setRowStretch(row, 1);
@@ -143,8 +149,8 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     save_button = new QPushButton("Save Site", this);
-    save_button->setDefault(false);
-    save_button->setAutoDefault(false);
+    // Enter in an entry saves; Escape closes without saving.
+    save_button->setDefault(true);
     buttons->addWidget(save_button);
     outer->addLayout(buttons);
     connect(save_button, &QPushButton::clicked, this, &SiteDialog::_save);

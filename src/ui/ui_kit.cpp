@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace quorvik::ui {
@@ -76,7 +78,21 @@ QLabel* message_line(QWidget* parent, const QString& message) {
     label->setFont(f);
     label->setFixedWidth(330 + 2 * 14);
     label->setContentsMargins(14, 0, 14, 0);
+    // Paths and errors are worth copying.
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
+}
+
+// Grows a silent window to the height its text needs at its fixed width,
+// never below `minimum` nor above the screen, and centres it again.
+void fit_height(QWidget* w, int minimum) {
+    w->layout()->activate();
+    int height = std::max(minimum, w->layout()->totalHeightForWidth(w->width()));
+    QScreen* screen = w->parentWidget() ? w->parentWidget()->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) height = std::min(height, std::max(minimum, screen->availableGeometry().height()));
+    w->setFixedSize(w->width(), height);
+    w->move(centred_over(w->parentWidget(), w->size()));
 }
 
 void reveal_and_grab(QWidget* w, QWidget* focus) {
@@ -139,6 +155,7 @@ SilentNotification::SilentNotification(QWidget* owner, const QString& title, con
     ok_button->setStyleSheet(DEFAULT_BUTTON);
     layout->addWidget(ok_button, 0, Qt::AlignHCenter);
     connect(ok_button, &QPushButton::clicked, this, &QWidget::close);
+    fit_height(this, 130);
 
     reveal_and_grab(this, ok_button);
     // Bound to this window, so a notification closed earlier cancels it.
@@ -148,14 +165,21 @@ SilentNotification::SilentNotification(QWidget* owner, const QString& title, con
 SilentNotification* pause_prompt(QWidget* owner, const QString& title, const QString& message,
                                  std::function<void()> on_closed) {
     auto* prompt = new SilentNotification(owner, title, message, "info", 0);
-    prompt->layout()->activate();
-    const int height = std::max(130, prompt->layout()->totalHeightForWidth(360));
-    prompt->setFixedSize(360, height);
-    prompt->move(centred_over(owner, prompt->size()));
+    prompt->closes_by_keys = false;
     QObject::connect(prompt, &QObject::destroyed, [on_closed = std::move(on_closed)] {
         if (on_closed) on_closed();
     });
     return prompt;
+}
+
+void SilentNotification::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (closes_by_keys &&
+        (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 SilentNotification* silent_popup(QWidget* owner, const QString& title, const QString& message,
@@ -197,6 +221,7 @@ SilentQuestion::SilentQuestion(QWidget* owner, const QString& title, const QStri
         close();
     });
     connect(no_button, &QPushButton::clicked, this, &QWidget::close);
+    fit_height(this, 140);
     reveal_and_grab(this, no_button);
 }
 

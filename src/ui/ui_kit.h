@@ -25,9 +25,11 @@ KindStyle kind_style(const QString& kind);
 // rounded down); over the primary screen when there is no owner.
 QPoint centred_over(const QWidget* owner, QSize size);
 
-// The silent notification: borderless, fixed 360 x 130, centred over its
-// owner. It reveals itself 50 ms after creation, blocks the rest of the
-// program while open, and closes itself after `self_close_ms`.
+// The silent notification: borderless, 360 wide and at least 130 high,
+// growing to fit its text (within the screen), centred over its owner. It
+// reveals itself 50 ms after creation, blocks the rest of the program while
+// open, and closes itself after `self_close_ms`. Escape, or Return while it
+// has focus, closes it unless `closes_by_keys` is off.
 class SilentNotification : public QWidget {
     Q_OBJECT
   public:
@@ -39,11 +41,17 @@ class SilentNotification : public QWidget {
     QLabel* title_label = nullptr;
     QLabel* message_label = nullptr;
     QPushButton* ok_button = nullptr;
+    // Off for a form a worker waits on: a key meant for another window must
+    // never end the worker's pause, only its own button does.
+    bool closes_by_keys = true;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The form a waiting worker uses: like an info notification, but it never
-// closes by itself and grows to fit its text (never below 130 high), so its
-// OK button is always visible. on_closed runs however it is closed.
+// closes by itself nor by a key, only by its OK button, which its height
+// always keeps in view. on_closed runs however it is closed.
 SilentNotification* pause_prompt(QWidget* owner, const QString& title, const QString& message,
                                  std::function<void()> on_closed);
 

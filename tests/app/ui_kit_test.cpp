@@ -124,14 +124,17 @@ TEST(SilentNotification, OkClosesAtOnceAndTheTimerThenDoesNothing) {
     QTest::qWait(200);  // the self-close timer went with the window
 }
 
-TEST(SilentNotification, LongMessageWrapsInsideTheFixedWindow) {
+TEST(SilentNotification, LongMessageWrapsAndTheWindowGrowsToFitIt) {
     Owner owner;
     const QString text = QString("word ").repeated(80) + "\nsecond line";
     QPointer<ui::SilentNotification> popup = ui::silent_popup(&owner.window, "Long", text);
     ASSERT_TRUE(wait_until([&] { return popup && popup->isVisible(); }));
     EXPECT_TRUE(popup->message_label->wordWrap());
     EXPECT_LE(popup->message_label->contentsRect().width(), 330);
-    EXPECT_EQ(popup->size(), QSize(360, 130));
+    EXPECT_EQ(popup->width(), 360);
+    EXPECT_GT(popup->height(), 130);
+    EXPECT_GE(popup->message_label->height(),
+              popup->message_label->heightForWidth(popup->message_label->width()));
     popup->close();
 }
 
