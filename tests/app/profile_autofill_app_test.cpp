@@ -2,10 +2,12 @@
 // messages, real Chromium on a local sign-up page served on 127.0.0.1.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 
 #include "app_harness.h"
 #include "automation/browser/browser.h"
+#include "automation/browser/launcher.h"
 #include "automation/profile_autofill.h"
 #include "support/http_server.h"
 #include "support/process_tree.h"
@@ -41,6 +43,7 @@ Json state(const Json& profiles, bool wait_for_signup = true) {
                         {"email", "me@brand.test"},
                         {"password", "brand-pass"},
                         {"bio_template", "Founder of [YourSite]"},
+                        {"site_url", "https://brand.test"},
                         {"default_target_url", "https://brand.test"}};
     c["sites"] = Json::array();
     c["profiles"] = profiles;
@@ -105,7 +108,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_EQ(a.m().profiles[0]->last_result, "Auto-fill started");
     EXPECT_EQ(a.m().profiles[0]->last_processed, "2026-12-16 09:15:00");
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "In Progress");
-    EXPECT_EQ(dir.read_json("data/profiles.json")[0]["last_result"], "Auto-fill started");
+    EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["last_result"], "Auto-fill started");
 
     ASSERT_TRUE(wait_for_prompts(a, 1)) << log_lines(a).join("\n").toStdString();
     EXPECT_EQ(a.dialogs->prompts[0].title, "Manual Step Required");
@@ -120,6 +123,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_EQ(last_notice(a)->message, "A profile platform is already being auto-filled.");
     EXPECT_EQ(a.m().profiles[1]->status, "Skipped");
     EXPECT_EQ(a.m().profiles[1]->last_result, "");
+    a.m().selected_platform_index = 0;
     // Nothing is typed before the user confirms the page.
     QTest::qWait(300);
     EXPECT_TRUE(reported_fields(server).isEmpty());
@@ -145,7 +149,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_EQ(p.last_result, "Auto-fill completed. Verify and submit in browser.");
     EXPECT_TRUE(t.profile_details->toPlainText().contains(
         "Auto-fill completed. Verify and submit in browser."));
-    EXPECT_EQ(dir.read_json("data/profiles.json")[0]["last_result"], p.last_result);
+    EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["last_result"], p.last_result);
     EXPECT_EQ(log_lines(a), (QStringList{"[Profile] Opening Local in browser for auto-fill.",
                                          "[Profile] Waiting for user to navigate to the exact "
                                          "signup page.",
@@ -212,7 +216,7 @@ TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {
     ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
     EXPECT_EQ(a.m().profiles[0]->status, "Failed");
     EXPECT_EQ(qs(a.m().profiles[0]->last_result), expected);
-    EXPECT_EQ(dir.read_json("data/profiles.json")[0]["status"], "Failed");
+    EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "Failed");
     EXPECT_EQ(log_lines(a).last(), "[Profile] Auto-fill failed for Local: " + expected);
     EXPECT_TRUE(a.dialogs->prompts.empty());
 }
