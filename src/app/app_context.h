@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "automation/profile_autofill.h"
 #include "automation/site_submission.h"
 #include "automation/verification.h"
 #include "core/models.h"
@@ -49,6 +50,7 @@ struct AppOptions {
     // How the workers launch the browser and fetch pages (tests shorten them).
     SubmissionOptions submission;
     FetchOptions fetch;
+    ProfileAutofillOptions profile_autofill;
     // Shown once the window is up, e.g. where the data folder moved to.
     QStringList startup_notices;
     // The draw of the "High" content variation; securely seeded when unset.

@@ -281,8 +281,8 @@ QWidget* ProfileCreationTab::_build_action_rows(QWidget* parent) {
     };
     row->addWidget(
         sized(_button(block, "Open URL", [this] { open_selected_platform_signup_url(); })));
-    row->addWidget(sized(_later_button(
-        block, "AutoFill", "Auto-fill of the sign-up form is not available in this version yet.")));
+    row->addWidget(
+        sized(_button(block, "AutoFill", [this] { open_selected_platform_in_browser(); })));
     row->addWidget(
         sized(_button(block, "Open Created", [this] { open_selected_platform_profile_url(); })));
     profile_more_actions = ui::option_menu(block, MORE_ACTIONS,

@@ -48,6 +48,9 @@ class ProfileCreationTab : public QObject {
     void _run_profile_more_action(const QString& action_name);
     void open_selected_platform_signup_url();
     void open_selected_platform_profile_url();
+    // --- auto-fill ---
+    // The "AutoFill" button: checks, marks the platform, starts the worker.
+    void open_selected_platform_in_browser();
     // The selected position when it lies inside the list.
     std::optional<int> _selected_platform() const;
     // The tab was switched to.
@@ -131,6 +134,10 @@ class ProfileCreationTab : public QObject {
     void _finish_platform_change();
     void _open(QDialog* dialog);
     void _open_url(const QString& url);
+    // Worker thread: everything it reads was captured on the main thread.
+    void _run_profile_processing_worker(int index, std::shared_ptr<ProfilePlatform> record,
+                                        ProfilePlatform copy, Json brand, QString browser_choice,
+                                        bool wait_for_signup);
 
     TabContext m_ctx;
     std::shared_ptr<profile_content::RandomSource> m_random;

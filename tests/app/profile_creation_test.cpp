@@ -396,8 +396,7 @@ TEST(ProfileActions, BrowserMenusAgreeAndWaitBoxSavesOnToggle) {
     tick(t.wait_checkbox);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles_progress"]["wait_for_signup_ready"],
               true);
-    EXPECT_FALSE(t.buttons.value("AutoFill")->isEnabled());
-    EXPECT_FALSE(t.buttons.value("AutoFill")->toolTip().isEmpty());
+    EXPECT_TRUE(t.buttons.value("AutoFill")->isEnabled());
 }
 
 TEST(ProfileActions, OpenUrlAndOpenCreatedRefuseWhatIsNotAWebAddress) {
