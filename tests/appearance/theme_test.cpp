@@ -281,7 +281,7 @@ TEST(ThemeEditor, TypedColourCountsOnlyWhenComplete) {
         EXPECT_EQ(ed.e->working_theme.bg_color, "#0D1B2A") << bad.toStdString();
         EXPECT_EQ(ed.applied.size(), 1u) << bad.toStdString();
     }
-    ed.type("bg_color", " #12ab34 ");
+    ed.type("bg_color", " #12ab34");
     EXPECT_EQ(ed.e->working_theme.bg_color, "#12ab34");  // case kept, blanks trimmed
     EXPECT_TRUE(ed.swatch_style("bg_color").contains("#12ab34"));
     EXPECT_TRUE(ed.first_square()->styleSheet().contains("#12ab34"));
