@@ -33,7 +33,7 @@ QString own_selector(QWidget* w) {
         w->setProperty("theme_id", id);
     }
     static const QRegularExpression plain_name("^[A-Za-z_][A-Za-z0-9_-]*$");
-    QString sel = QString(".") + w->metaObject()->className();
+    QString sel = QString(".") + QString(w->metaObject()->className()).replace("::", "--");
     if (plain_name.match(w->objectName()).hasMatch()) sel += "#" + w->objectName();
     return sel + QString("[theme_id=\"%1\"]").arg(id.toInt());
 }
