@@ -80,7 +80,10 @@ TEST(Themes, DarkOceanColoursTheWindow) {
     QWidget* page = a.m().tabview()->widget(0);
     EXPECT_EQ(colour(a.m().window(), QPalette::Window), QColor("#0D1B2A"));
     EXPECT_EQ(colour(page, QPalette::Window), QColor("#1B263B"));
-    QFrame* frame = first_exact<QFrame>(page);
+    QFrame* frame = nullptr;
+    for (QFrame* f : a.m().window()->findChildren<QFrame*>()) {
+        if (f->metaObject() == &QFrame::staticMetaObject) frame = f;
+    }
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(colour(frame, QPalette::Window), QColor("#1B263B"));
     QLineEdit* entry = first_exact<QLineEdit>(page);
