@@ -55,6 +55,8 @@ struct AppOptions {
     QStringList startup_notices;
     // The draw of the "High" content variation; securely seeded when unset.
     std::shared_ptr<profile_content::RandomSource> random_source;
+    // The theme file; "app_themes.json" in the working directory when empty.
+    QString theme_file;
 };
 
 // State that several tabs share. The lists hold shared records, so a record

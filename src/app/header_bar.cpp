@@ -64,8 +64,8 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
 
     QPushButton* theme =
         _add_button(QString::fromUtf8("\U0001F3A8 Theme \u25be"), 115, "#FF6B35", "#E55A2B");
-    theme->setEnabled(false);
-    theme->setToolTip("Themes are coming in a later version.");
+    connect(theme, &QPushButton::clicked, this,
+            [this, theme] { emit theme_menu_requested(theme); });
     QPushButton* skill =
         _add_button(QString::fromUtf8("\U0001F4DA Skill Level"), 120, "#FFD700", "#CCAA00");
     connect(skill, &QPushButton::clicked, this, &HeaderBar::skill_level_requested);

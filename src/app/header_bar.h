@@ -36,6 +36,8 @@ class HeaderBar : public QFrame {
     void _reset_all_data();
 
   signals:
+    // The theme button: the menu goes below `anchor`.
+    void theme_menu_requested(QWidget* anchor);
     void skill_level_requested();
     // True before the data folder is replaced or removed: from then on no
     // save may write the old state back. False when the action failed and

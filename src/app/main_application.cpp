@@ -24,6 +24,7 @@
 #include "app/seo_tab.h"
 #include "app/workers.h"
 #include "appearance/onboarding_wizard.h"
+#include "appearance/theme_controller.h"
 #include "core/profile_platforms_seed.h"
 #include "core/version.h"
 
@@ -259,6 +260,18 @@ void MainApplication::_build_tabs() {
     };
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
 
+    // The theme in use comes from the theme file, which lives apart from the data.
+    m_themes = new ThemeController(
+        m_root,
+        ThemeManager(
+            m_options.theme_file, m_dialogs, [this] { return m_root; }, m_clock),
+        [this](const QString& title, const QString& text) {
+            m_messages->_silent_popup(title, text);
+        },
+        this);
+    connect(m_header, &HeaderBar::theme_menu_requested, m_themes,
+            &ThemeController::_show_theme_menu);
+
     // The profile content takes the SEO keywords and the selected site as context.
     m_profile_creation_tab->seo_keywords = [this] {
         return std::pair{m_seo_tab->page_vars.value("primary_keyword")->get(),
@@ -277,6 +290,8 @@ void MainApplication::_on_tab_changed() {
 }
 
 void MainApplication::_finish_startup(bool first_run) {
+    QTimer::singleShot(100, m_themes,
+                       [this] { m_themes->_apply_theme_to_ui(m_themes->current_theme); });
     m_profile_creation_tab->refresh_profile_platforms_tree();
     // There is no launcher splash here; the wizard does not wait for our own.
     if (first_run) {

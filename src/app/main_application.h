@@ -24,6 +24,7 @@ class Messages;
 class OutreachTab;
 class ProfileCreationTab;
 class SeoTab;
+class ThemeController;
 class Workers;
 
 // The composition root: builds the services and the tabs, runs start-up,
@@ -68,6 +69,7 @@ class MainApplication : public QObject, public SharedState {
     SkillLevel skill_level() const { return m_skill_manager->current_level; }
     SkillLevelManager& skill_manager() { return *m_skill_manager; }
     HeaderBar& header_bar() { return *m_header; }
+    ThemeController& themes() { return *m_themes; }
 
     // The header's skill level selector; a choice goes to set_skill_level.
     void show_skill_selector();
@@ -103,6 +105,7 @@ class MainApplication : public QObject, public SharedState {
     QTabWidget* m_tabview = nullptr;
     HeaderBar* m_header = nullptr;
     SkillLevelManager* m_skill_manager = nullptr;
+    ThemeController* m_themes = nullptr;
     // Owned by their pages; null once the window is gone.
     BacklinksTab* m_backlinks_tab = nullptr;
     SeoTab* m_seo_tab = nullptr;

@@ -12,14 +12,14 @@
 
 #include "app/backlinks_tab.h"
 #include "app/brand_operations.h"
+#include "app/main_application.h"
 #include "app/outreach_tab.h"
 #include "app/profile_creation_tab.h"
 #include "app/seo_tab.h"
+#include "app/site_dialog.h"
 #include "app/site_files.h"
 #include "app/site_processing.h"
 #include "app/workers.h"
-#include "app/main_application.h"
-#include "app/site_dialog.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
 
@@ -57,6 +57,8 @@ struct App {
             return true;
         };
         o.restart = [this] { ++restarts; };
+        // Never the working directory's theme file.
+        o.theme_file = dir.base() + "/app_themes.json";
         if (tune) tune(o);
         app = std::make_unique<MainApplication>(o);
         app->window()->show();
