@@ -110,8 +110,7 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
         previous_x = b->x();
     }
     QPushButton* theme = h.buttons.value(expected[0].text);
-    EXPECT_FALSE(theme->isEnabled());
-    EXPECT_FALSE(theme->toolTip().isEmpty());
+    EXPECT_TRUE(theme->isEnabled());  // it opens the theme menu
     // The row ends 20 pixels from the right edge, and the title is whole.
     QPushButton* reset = h.buttons.value(RESET);
     EXPECT_EQ(h.width() - (reset->x() + reset->width()), 20 + HeaderBar::BUTTON_MARGIN);

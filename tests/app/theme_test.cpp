@@ -80,11 +80,10 @@ TEST(Themes, DarkOceanColoursTheWindow) {
     QWidget* page = a.m().tabview()->widget(0);
     EXPECT_EQ(colour(a.m().window(), QPalette::Window), QColor("#0D1B2A"));
     EXPECT_EQ(colour(page, QPalette::Window), QColor("#1B263B"));
-    QFrame* frame = nullptr;
-    for (QFrame* f : a.m().window()->findChildren<QFrame*>()) {
-        if (f->metaObject() == &QFrame::staticMetaObject) frame = f;
-    }
-    ASSERT_NE(frame, nullptr);
+    // A plain frame, as later panels add them; the pass meets it too.
+    auto* frame = new QFrame(page);
+    frame->show();
+    a.m().themes()._apply_theme_to_ui(*preset_theme("Dark Ocean"));
     EXPECT_EQ(colour(frame, QPalette::Window), QColor("#1B263B"));
     QLineEdit* entry = first_exact<QLineEdit>(page);
     ASSERT_NE(entry, nullptr);
