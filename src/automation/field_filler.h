@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/browser/browser.h"
+#include "core/json_text.h"
 #include "automation/field_purpose.h"
 
 namespace quorvik::fields {
@@ -69,5 +70,17 @@ int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms
 // The plan with its window shortened by waited_ms (never below zero: one
 // look at the page is always taken).
 FillPlan after_waiting(FillPlan plan, int waited_ms);
+
+// The brand's text value of `key`; empty when absent.
+inline QString brand_text(const Json& brand, const char* key) {
+    if (!brand.is_object()) return {};
+    auto it = brand.find(key);
+    return it == brand.end() ? QString() : qs(json_to_text(*it));
+}
+
+// A record's own value, or the brand's where the record leaves it empty.
+inline QString either(const std::string& own, const Json& brand, const char* key) {
+    return own.empty() ? brand_text(brand, key) : qs(own);
+}
 
 }  // namespace quorvik::fields

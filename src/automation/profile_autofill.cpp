@@ -10,16 +10,8 @@ namespace quorvik {
 
 namespace {
 
-QString brand_text(const Json& brand, const char* key) {
-    if (!brand.is_object()) return {};
-    auto it = brand.find(key);
-    return it == brand.end() ? QString() : qs(json_to_text(*it));
-}
-
-QString either(const std::string& own, const Json& brand, const char* key) {
-    return own.empty() ? brand_text(brand, key) : qs(own);
-}
-
+using fields::brand_text;
+using fields::either;
 using fields::Purpose;
 
 // The known fields, tried in this order, with what each value is; the values
