@@ -1,0 +1,190 @@
+// A queue of 10,000 sites and 1,000 platforms: medians of the wall time until
+// the window is shown, the main thread's time for a selection change and for a
+// one-site edit (save request included), a full save and the close; then the
+// peak resident memory of the process beside the state file's size.
+//   build/bench/large_queue_bench [repetitions]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/backlinks_tab.h"
+#include "app/main_application.h"
+#include "app/main_window.h"
+#include "core/secrets.h"
+
+using namespace quorvik;
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+  public:
+    void notify(QWidget*, const QString&, const QString&, const QString&) override {}
+    bool ask(QWidget*, const QString&, const QString&) override { return false; }
+    void message_box(QWidget*, Box, const QString&, const QString&) override {}
+    void prompt(QWidget*, const QString&, const QString&, std::function<void()> done) override {
+        if (done) done();
+    }
+    QString open_file(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    bool question(QWidget*, const QString&, const QString&, bool) override { return false; }
+    QColor choose_colour(QWidget*, const QColor& initial, const QString&) override {
+        return initial;
+    }
+};
+
+void write_state(const QString& data_dir) {
+    Json c = Json::object();
+    c["profile"] = Json{{"site_name", "Acme"}, {"site_url", "https://acme.test"}};
+    Json sites = Json::array();
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        sites.push_back(Json{{"name", "Site " + n},
+                             {"signup_url", "https://s" + n + ".test/join?ref=acme&step=1"},
+                             {"profile_url", "https://s" + n + ".test/u/acme"},
+                             {"status", i % 3 ? "Queued" : "Verified"},
+                             {"platform_type", "Directory"},
+                             {"tags", "local, business, listing"},
+                             {"notes", "Notes for site " + n + ": check the listing rules."},
+                             {"last_result", "Waiting for the first run."}});
+    }
+    Json profiles = Json::array();
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        profiles.push_back(Json{{"name", "Platform " + n},
+                                {"platform_url", "https://p" + n + ".test"},
+                                {"submission_url", "https://p" + n + ".test/join"},
+                                {"completed", i % 4 == 0},
+                                {"notes", "Some notes for platform " + n}});
+    }
+    c["sites"] = sites;
+    c["profiles"] = profiles;
+    c["progress"] = Json{{"selected_site_index", 5000}};
+    QDir().mkpath(data_dir);
+    QFile f(data_dir + "/config.json");
+    f.open(QIODevice::WriteOnly);
+    f.write(QByteArray::fromStdString(c.dump(2)));
+}
+
+std::unique_ptr<MainApplication> start(const QString& base, double* shown_ms) {
+    AppOptions o;
+    o.base_dir = base;
+    o.resource_dir = base;
+    o.dialogs = std::make_shared<SilentDialogs>();
+    o.key_store = std::make_shared<FileKeyStore>(base + "/key");
+    o.allow_splash = false;
+    QElapsedTimer t;
+    t.start();
+    auto app = std::make_unique<MainApplication>(o);
+    app->window()->show();
+    QApplication::processEvents();
+    if (shown_ms) *shown_ms = t.nsecsElapsed() / 1e6;
+    return app;
+}
+
+// Runs queued work (timers due now, posted events) so a request's cost counts.
+void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+long peak_kib() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int reps = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    const QString base = dir.path() + "/app";
+    // Made in a child, so the peak below is the program's own.
+    if (const pid_t child = fork(); child == 0) {
+        write_state(base + "/data");
+        _exit(0);
+    } else {
+        waitpid(child, nullptr, 0);
+    }
+    QApplication qapp(argc, argv);
+    const long before_kib = peak_kib();
+
+    // Start-up and close, each on a fresh window over the same files.
+    std::vector<double> shown, closed;
+    for (int r = 0; r < reps; ++r) {
+        double ms = 0;
+        auto app = start(base, &ms);
+        shown.push_back(ms);
+        QElapsedTimer t;
+        t.start();
+        app->on_close();
+        settle();
+        closed.push_back(t.nsecsElapsed() / 1e6);
+        app.reset();
+        settle();
+    }
+    const qint64 state_bytes = QFileInfo(base + "/data/config.json").size();
+
+    auto app = start(base, nullptr);
+    BacklinksTab& tab = app->backlinks_tab();
+    QTreeWidget* tree = tab.site_tree;
+    std::vector<double> select, edit, save;
+    const int loops = std::max(reps, 9);
+    for (int r = 0; r < loops; ++r) {
+        QElapsedTimer t;
+        t.start();
+        tree->setCurrentItem(tree->topLevelItem((r * 1373) % 10000));
+        settle();
+        select.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int r = 0; r < loops; ++r) {
+        tree->setCurrentItem(tree->topLevelItem((r * 911) % 10000));
+        settle();
+        QElapsedTimer t;
+        t.start();
+        tab.skip_selected_site();
+        settle();
+        edit.push_back(t.nsecsElapsed() / 1e6);
+    }
+    for (int r = 0; r < loops; ++r) {
+        QElapsedTimer t;
+        t.start();
+        app->_save_config();
+        settle();
+        save.push_back(t.nsecsElapsed() / 1e6);
+    }
+    app->on_close();
+    settle();
+    app.reset();
+
+    std::printf("state file            %.1f MB\n", state_bytes / 1e6);
+    std::printf("window shown          %8.1f ms\n", median(shown));
+    std::printf("selection change      %8.1f ms\n", median(select));
+    std::printf("one-site edit         %8.1f ms\n", median(edit));
+    std::printf("full save             %8.1f ms\n", median(save));
+    std::printf("close                 %8.1f ms\n", median(closed));
+    std::printf("peak memory           %8.1f MB (%.1fx the state file; %.1f MB before start)\n",
+                peak_kib() / 1024.0, peak_kib() * 1024.0 / double(state_bytes),
+                before_kib / 1024.0);
+    return 0;
+}
