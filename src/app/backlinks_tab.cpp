@@ -546,13 +546,9 @@ void BacklinksTab::_append_profile_log(const QString& message) {
 }
 
 bool BacklinksTab::persist_sites(bool show_message) {
-    Json list;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        list = records_to_json(m_ctx.state.sites);
-    }
     try {
-        m_ctx.storage.save_sites(list);
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        m_ctx.storage.save_sites_mirror(m_ctx.state.sites);
     } catch (const StorageError& e) {
         m_ctx.messages._silent_popup(
             "Save Failed", QString("The sites could not be saved.\n%1").arg(e.what()), "error");

@@ -459,34 +459,32 @@ bool MainApplication::_save_config() {
     // Once the window is gone the close has saved everything already; after
     // a restore or reset the files on disk win over the state in memory.
     if (!m_backlinks_tab || m_saves_disabled) return true;
-    Json state;
-    {
+    try {
         std::lock_guard lock(records_mutex);
         Json progress = Json::object();
         progress["selected_site_index"] = selected_site_index;
         progress["current_progress_index"] = m_backlinks_tab->current_progress_index;
         auto it = app_config.find("app_settings");
-        state = build_app_config(
-            _stored_profile(), records_to_json(sites),
+        // The record lists go in as text, straight from the records.
+        const Json state = build_app_config(
+            _stored_profile(), Json::array(),
             overlay_on_loaded(app_config["seo"], m_seo_tab->_seo_snapshot()),
             overlay_on_loaded(app_config["progress"], progress),
             overlay_on_loaded(app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
-            records_to_json(profiles),
+            Json::array(),
             overlay_on_loaded(app_config["profiles_progress"],
                               m_profile_creation_tab->_profile_creation_snapshot()),
             website_profiles, it == app_config.end() ? Json() : *it);
-    }
-    try {
-        m_storage->save_app_config(state);
-        // A typed password that could not be protected was kept out of the file.
-        const QString warning = m_storage->take_password_warning();
-        if (!warning.isEmpty()) m_messages->_silent_popup("Password Not Saved", warning, "warning");
-        return true;
+        m_storage->save_state(state, sites, profiles);
     } catch (const StorageError& e) {
         m_messages->_silent_popup(
             "Save Failed", QString("Your changes could not be saved.\n%1").arg(e.what()), "error");
         return false;
     }
+    // A typed password that could not be protected was kept out of the file.
+    const QString warning = m_storage->take_password_warning();
+    if (!warning.isEmpty()) m_messages->_silent_popup("Password Not Saved", warning, "warning");
+    return true;
 }
 
 void MainApplication::on_termination_signal() {
@@ -552,16 +550,10 @@ void MainApplication::_save_all() {
         }
         throw CloseFailed();
     }
-    Json sites_list;
-    Json profiles_list;
-    {
-        std::lock_guard lock(records_mutex);
-        sites_list = records_to_json(sites);
-        profiles_list = records_to_json(profiles);
-    }
-    m_storage->save_profile(_stored_profile());
-    m_storage->save_sites(sites_list);
-    m_storage->save_profiles(profiles_list);
+    // config.json holds everything now; the mirrors follow it.
+    m_storage->save_profile_mirror(_stored_profile());
+    std::lock_guard lock(records_mutex);
+    m_storage->save_sites_mirror(sites);
 }
 
 }  // namespace quorvik

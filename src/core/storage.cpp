@@ -387,8 +387,12 @@ std::string Storage::protect_slot(const std::string& slot, const std::string& pl
     const auto stored = m_stored_passwords.find(slot);
     const bool known = stored != m_stored_passwords.end();
     if (plain.empty()) return known && !stored->second.readable ? stored->second.text : plain;
+    if (known && stored->second.readable && stored->second.plain == plain)
+        return stored->second.text;
     try {
-        return m_protector->protect(plain);
+        std::string text = m_protector->protect(plain);
+        m_stored_passwords[slot] = {text, true, plain};
+        return text;
     } catch (const StorageError& e) {
         if (m_password_warning.isEmpty()) {
             m_password_warning =
@@ -421,7 +425,7 @@ Json Storage::reveal_passwords(Json state) {
         auto plain = m_protector->try_reveal(stored);
         *it = plain.value_or(std::string());
         if (!plain) ++unreadable;
-        m_stored_passwords[slot.id] = {std::move(stored), plain.has_value()};
+        m_stored_passwords[slot.id] = {std::move(stored), plain.has_value(), *it};
     }
     if (unreadable == 0) return state;
     if (!m_protector->has_key()) {
@@ -439,6 +443,128 @@ Json Storage::reveal_passwords(Json state) {
                              .arg(unreadable));
     }
     return state;
+}
+
+namespace {
+
+// `text` (file form at depth 0) as it stands `depth` levels down.
+void append_indented(std::string& out, std::string_view text, int depth) {
+    const std::string pad(size_t(depth) * 2, ' ');
+    out += pad;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out += pad;
+    }
+}
+
+// A list of record texts in the file form of a list `depth` levels down.
+template <typename Texts>
+std::string list_text(const Texts& texts, int depth) {
+    if (texts.empty()) return "[]";
+    std::string out = "[\n";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += ",\n";
+        append_indented(out, *texts[i], depth + 1);
+    }
+    out += '\n' + std::string(size_t(depth) * 2, ' ') + ']';
+    return out;
+}
+
+// Stands in for a list in the document until its text is put in.
+constexpr const char* SITES_MARK = "\x01sites\x01";
+constexpr const char* PLATFORMS_MARK = "\x01profiles\x01";
+
+// Only a top-level key starts a line this way: strings hold no raw newline.
+void put_in(std::string& doc, const char* key, const char* mark, const std::string& text) {
+    const std::string quoted = Json(mark).dump();
+    const std::string line = "\n  \"" + std::string(key) + "\": " + quoted;
+    const auto at = doc.find(line);
+    if (at != std::string::npos) doc.replace(at + line.size() - quoted.size(), quoted.size(), text);
+}
+
+}  // namespace
+
+std::string Storage::sites_text(const SiteList& sites, int depth) {
+    std::map<const void*, RecordText<BacklinkSite>> kept;
+    std::vector<const std::string*> texts;
+    texts.reserve(sites.size());
+    for (const auto& site : sites) {
+        auto it = kept.find(site.get());
+        if (it == kept.end()) {
+            auto old = m_site_texts.find(site.get());
+            if (old != m_site_texts.end() && old->second.record == *site) {
+                it = kept.emplace(site.get(), std::move(old->second)).first;
+            } else {
+                it = kept.emplace(
+                             site.get(),
+                             RecordText<BacklinkSite>{*site, {}, dump_file_form(site->to_dict())})
+                         .first;
+            }
+        }
+        texts.push_back(&it->second.text);
+    }
+    std::string out = list_text(texts, depth);
+    m_site_texts = std::move(kept);
+    return out;
+}
+
+// Passwords are protected here under the same names as protect_passwords uses.
+std::string Storage::platforms_text(const PlatformList& profiles, int depth) {
+    std::map<const void*, RecordText<ProfilePlatform>> kept;
+    std::map<std::string, int> seen;
+    std::vector<const std::string*> texts;
+    texts.reserve(profiles.size());
+    for (const auto& platform : profiles) {
+        std::string id =
+            std::string("profiles\x1f") + platform->name + '\x1f' + platform->platform_url;
+        id += '\x1f' + std::to_string(seen[id]++);
+        const std::string stored = protect_slot(id, platform->platform_password);
+        auto it = kept.find(platform.get());
+        if (it == kept.end()) {
+            auto old = m_platform_texts.find(platform.get());
+            if (old != m_platform_texts.end() && old->second.record == *platform &&
+                old->second.protected_password == stored) {
+                it = kept.emplace(platform.get(), std::move(old->second)).first;
+            } else {
+                Json d = platform->to_dict();
+                d["platform_password"] = stored;
+                it = kept.emplace(platform.get(),
+                                  RecordText<ProfilePlatform>{*platform, stored, dump_file_form(d)})
+                         .first;
+            }
+        }
+        texts.push_back(&it->second.text);
+    }
+    std::string out = list_text(texts, depth);
+    m_platform_texts = std::move(kept);
+    return out;
+}
+
+QString Storage::save_state(Json state, const SiteList& sites, const PlatformList& profiles) {
+    ensure_storage();
+    state["sites"] = Json::array();
+    state["profiles"] = Json::array();
+    Json doc = protect_passwords(_normalize_config(state));
+    doc["sites"] = SITES_MARK;
+    doc["profiles"] = PLATFORMS_MARK;
+    std::string text = dump_file_form(doc);
+    put_in(text, "sites", SITES_MARK, sites_text(sites, 1));
+    put_in(text, "profiles", PLATFORMS_MARK, platforms_text(profiles, 1));
+    write_file_atomic(m_paths.CONFIG_FILE, QByteArray::fromStdString(text));
+    return m_paths.CONFIG_FILE;
+}
+
+void Storage::save_sites_mirror(const SiteList& sites) {
+    ensure_storage();
+    write_file_atomic(m_paths.SITES_FILE, QByteArray::fromStdString(sites_text(sites, 0)));
+}
+
+void Storage::save_profile_mirror(const Json& values) {
+    Json mirror = values;
+    if (auto it = mirror.find("password"); it != mirror.end() && it->is_string()) {
+        *it = protect_slot("profile", it->get<std::string>());
+    }
+    write_json(m_paths.PROFILE_FILE, mirror);
 }
 
 Json Storage::load_profile() {

@@ -77,6 +77,15 @@ class Storage {
     static void ensure_folders(const StoragePaths& paths);
     Json load_app_config();
     QString save_app_config(const Json& state);
+    using SiteList = std::vector<std::shared_ptr<BacklinkSite>>;
+    using PlatformList = std::vector<std::shared_ptr<ProfilePlatform>>;
+    // The same file as save_app_config with `state`'s record lists replaced by
+    // these; each record is turned into text once and kept until it changes.
+    // The caller holds the lock that guards the records.
+    QString save_state(Json state, const SiteList& sites, const PlatformList& profiles);
+    // The sites.json and profile.json mirrors, from the same record texts.
+    void save_sites_mirror(const SiteList& sites);
+    void save_profile_mirror(const Json& values);
 
     Json load_profile();
     void save_profile(const Json& values);
@@ -119,7 +128,19 @@ class Storage {
     struct StoredPassword {
         std::string text;
         bool readable = true;
+        // What `text` reveals; an unchanged password keeps its stored text.
+        std::string plain;
     };
+    template <typename Record>
+    struct RecordText {
+        Record record;
+        std::string protected_password;
+        std::string text;  // file form at depth 0
+    };
+    std::string sites_text(const SiteList& sites, int depth);
+    std::string platforms_text(const PlatformList& profiles, int depth);
+    std::map<const void*, RecordText<BacklinkSite>> m_site_texts;
+    std::map<const void*, RecordText<ProfilePlatform>> m_platform_texts;
     std::map<std::string, StoredPassword> m_stored_passwords;
     bool m_passwords_unavailable = false;
     bool m_unavailable_noted = false;
