@@ -415,24 +415,37 @@ int BacklinksTab::_find_next_progress_index() const {
     return 0;
 }
 
-void BacklinksTab::refresh_site_tree() {
+void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
     QList<QTreeWidgetItem*> rows;
     int queued = 0, verified = 0, follow_up = 0;
+    bool one_row = false;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
-        for (size_t i = 0; i < m_ctx.state.sites.size(); ++i) {
-            const BacklinkSite& s = *m_ctx.state.sites[i];
-            auto* item = new QTreeWidgetItem(
-                {qs(s.name), qs(s.status), qs(s.platform_type), qs(s.display_url())});
-            item->setData(0, Qt::UserRole, QString::number(i));
-            item->setToolTip(3, item->text(3));
-            rows.append(item);
+        const int count = int(m_ctx.state.sites.size());
+        one_row =
+            changed && *changed >= 0 && *changed < count && count == site_tree->topLevelItemCount();
+        if (!one_row) rows.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const BacklinkSite& s = *m_ctx.state.sites[size_t(i)];
+            if (!one_row || i == *changed) {
+                const QStringList texts = {qs(s.name), qs(s.status), qs(s.platform_type),
+                                           qs(s.display_url())};
+                QTreeWidgetItem* item = one_row ? site_tree->topLevelItem(i) : nullptr;
+                if (!item) {
+                    item = new QTreeWidgetItem(texts);
+                    item->setData(0, Qt::UserRole, QString::number(i));
+                    rows.append(item);
+                } else {
+                    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+                }
+                item->setToolTip(3, texts[3]);
+            }
             queued += s.status == "Queued";
             verified += s.backlink_verified;
             follow_up += s.status == "Needs Follow-Up";
         }
     }
-    {
+    if (!one_row) {
         // Rows keep their positions, so the same positions stay selected.
         QList<int> selected;
         for (QTreeWidgetItem* item : site_tree->selectedItems()) {
@@ -446,7 +459,7 @@ void BacklinksTab::refresh_site_tree() {
         }
     }
     current_progress_index = _find_next_progress_index();
-    const int total = int(rows.size());
+    const int total = site_tree->topLevelItemCount();
     stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
                              .arg(total)
                              .arg(queued)
@@ -584,9 +597,9 @@ void BacklinksTab::_fill_from_brand(BacklinkSite& site) const {
     }
 }
 
-void BacklinksTab::_finish_site_change() {
+void BacklinksTab::_finish_site_change(int row) {
     persist_sites(false);
-    refresh_site_tree();
+    refresh_site_tree(row);
     update_site_details();
     m_ctx.save_config();
 }
@@ -627,7 +640,7 @@ void BacklinksTab::_open_site_dialog(std::optional<int> position) {
             }
         }
         persist_sites(false);
-        refresh_site_tree();
+        refresh_site_tree(row);
         _select_row(row);
         update_site_details();
         m_ctx.save_config();
@@ -644,7 +657,7 @@ void BacklinksTab::delete_selected_site() {
         std::lock_guard lock(m_ctx.state.records_mutex);
         m_ctx.state.sites.erase(m_ctx.state.sites.begin() + *index);
     }
-    _finish_site_change();
+    _finish_site_change(*index);
 }
 
 void BacklinksTab::duplicate_selected_site() {
@@ -702,7 +715,7 @@ void BacklinksTab::mark_selected_verified() {
         s.status = "Verified";
         s.last_result = "Marked as verified manually.";
     }
-    _finish_site_change();
+    _finish_site_change(*index);
 }
 
 void BacklinksTab::skip_selected_site() {
@@ -714,7 +727,7 @@ void BacklinksTab::skip_selected_site() {
         s.status = "Skipped";
         s.last_result = "Skipped manually.";
     }
-    _finish_site_change();
+    _finish_site_change(*index);
 }
 
 void BacklinksTab::open_selected_site_in_browser() {
@@ -743,7 +756,7 @@ void BacklinksTab::open_selected_site_in_browser() {
         s.last_result = "Opened in browser for manual profile/backlink creation";
     }
     persist_sites(false);
-    refresh_site_tree();
+    refresh_site_tree(*index);
     update_site_details();
     _append_profile_log("Opened site in browser: " + name);
 }

@@ -55,7 +55,8 @@ class BacklinksTab : public QObject {
     std::optional<int> _selected_site_index() const;
     void _restore_selection();
     int _find_next_progress_index() const;
-    void refresh_site_tree();
+    // With `changed`, only that row is redrawn when the rows still match.
+    void refresh_site_tree(std::optional<int> changed = std::nullopt);
     // Selects the row of `position` and remembers it; the caller fills the details.
     void select_site(int position);
     void update_site_details();
@@ -108,7 +109,7 @@ class BacklinksTab : public QObject {
     // The selected position, or the "Select Site" notice when there is none.
     std::optional<int> _require_selected_site();
     // Ends a change of one site: sites saved, table rebuilt, details, state.
-    void _finish_site_change();
+    void _finish_site_change(int row);
     // Brand value of `key` wherever a site leaves its own value empty.
     void _fill_from_brand(BacklinkSite& site) const;
 
