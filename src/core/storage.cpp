@@ -387,7 +387,9 @@ std::string Storage::protect_slot(const std::string& slot, const std::string& pl
     const auto stored = m_stored_passwords.find(slot);
     const bool known = stored != m_stored_passwords.end();
     if (plain.empty()) return known && !stored->second.readable ? stored->second.text : plain;
-    if (known && stored->second.readable && stored->second.plain == plain)
+    // A legacy plain value reads back as itself, so only protected text is kept.
+    if (known && stored->second.readable && stored->second.plain == plain &&
+        stored->second.text != plain)
         return stored->second.text;
     try {
         std::string text = m_protector->protect(plain);
