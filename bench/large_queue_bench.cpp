@@ -5,6 +5,7 @@
 //   build/bench/large_queue_bench [repetitions]
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -21,6 +22,10 @@
 #include "app/main_application.h"
 #include "app/main_window.h"
 #include "core/secrets.h"
+#include "core/storage.h"
+#if __has_include("core/state_saver.h")
+#include "core/state_saver.h"
+#endif
 
 using namespace quorvik;
 
@@ -95,10 +100,37 @@ std::unique_ptr<MainApplication> start(const QString& base, double* shown_ms) {
     return app;
 }
 
+// A full save, waited for. Builds with a saver thread write through it; older
+// builds write on the main thread inside _save_config.
+template <typename App>
+void full_save(App& app) {
+    if constexpr (requires { app.save_now(0u); }) {
+        app.save_now(0u);
+    } else {
+        app._save_config();
+    }
+}
+
+// Lets a saver thread finish, outside the measured time.
+template <typename App>
+void let_saves_end(App&) {
+#if __has_include("core/state_saver.h")
+    StateSaver::wait_all_idle();
+#endif
+}
+
 // Runs queued work (timers due now, posted events) so a request's cost counts.
 void settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
+}
+
+// CPU time of the calling thread: what the main thread spent, without the
+// time it waited for a core that other processes held.
+double thread_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -122,6 +154,11 @@ int main(int argc, char** argv) {
     // Made in a child, so the peak below is the program's own.
     if (const pid_t child = fork(); child == 0) {
         write_state(base + "/data");
+        // Into the program's own file form, so every start reads the same file.
+        Storage storage(
+            StoragePaths::under(base),
+            std::make_shared<PasswordProtector>(std::make_shared<FileKeyStore>(base + "/key")));
+        storage.save_app_config(storage.load_app_config());
         _exit(0);
     } else {
         waitpid(child, nullptr, 0);
@@ -129,9 +166,11 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     const long before_kib = peak_kib();
 
+    // LARGE_QUEUE_ONLY_CLICKS=1 skips the starts, for a profiler on the clicks.
+    const bool only_clicks = qEnvironmentVariableIsSet("LARGE_QUEUE_ONLY_CLICKS");
     // Start-up and close, each on a fresh window over the same files.
     std::vector<double> shown, closed;
-    for (int r = 0; r < reps; ++r) {
+    for (int r = 0; r < (only_clicks ? 0 : reps); ++r) {
         double ms = 0;
         auto app = start(base, &ms);
         shown.push_back(ms);
@@ -148,29 +187,35 @@ int main(int argc, char** argv) {
     auto app = start(base, nullptr);
     BacklinksTab& tab = app->backlinks_tab();
     QTreeWidget* tree = tab.site_tree;
-    std::vector<double> select, edit, save;
-    const int loops = std::max(reps, 9);
+    std::vector<double> select, edit, save, select_cpu, edit_cpu;
+    const int loops = only_clicks ? 200 : std::max(reps, 9);
     for (int r = 0; r < loops; ++r) {
         QElapsedTimer t;
         t.start();
+        const double cpu = thread_cpu_ms();
         tree->setCurrentItem(tree->topLevelItem((r * 1373) % 10000));
         settle();
         select.push_back(t.nsecsElapsed() / 1e6);
+        select_cpu.push_back(thread_cpu_ms() - cpu);
+        let_saves_end(*app);
     }
     for (int r = 0; r < loops; ++r) {
         tree->setCurrentItem(tree->topLevelItem((r * 911) % 10000));
         settle();
+        let_saves_end(*app);
         QElapsedTimer t;
         t.start();
+        const double cpu = thread_cpu_ms();
         tab.skip_selected_site();
         settle();
         edit.push_back(t.nsecsElapsed() / 1e6);
+        edit_cpu.push_back(thread_cpu_ms() - cpu);
+        let_saves_end(*app);
     }
     for (int r = 0; r < loops; ++r) {
         QElapsedTimer t;
         t.start();
-        app->_save_config();
-        settle();
+        full_save(*app);
         save.push_back(t.nsecsElapsed() / 1e6);
     }
     app->on_close();
@@ -179,8 +224,10 @@ int main(int argc, char** argv) {
 
     std::printf("state file            %.1f MB\n", state_bytes / 1e6);
     std::printf("window shown          %8.1f ms\n", median(shown));
-    std::printf("selection change      %8.1f ms\n", median(select));
-    std::printf("one-site edit         %8.1f ms\n", median(edit));
+    std::printf("selection change      %8.1f ms (main thread CPU %.1f ms)\n", median(select),
+                median(select_cpu));
+    std::printf("one-site edit         %8.1f ms (main thread CPU %.1f ms)\n", median(edit),
+                median(edit_cpu));
     std::printf("full save             %8.1f ms\n", median(save));
     std::printf("close                 %8.1f ms\n", median(closed));
     std::printf("peak memory           %8.1f MB (%.1fx the state file; %.1f MB before start)\n",

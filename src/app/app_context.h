@@ -18,6 +18,7 @@
 #include "automation/verification.h"
 #include "core/models.h"
 #include "core/secrets.h"
+#include "core/state_snapshot.h"
 #include "ui/bound_value.h"
 #include "ui/dialogs.h"
 
@@ -101,8 +102,14 @@ struct TabContext {
     Storage& storage;
     const AppOptions& options;
     std::function<QDateTime()> clock;
-    // Writes the whole state; reports its own failure. Returns success.
+    // Asks the saver thread for a write of the whole state; always true. A
+    // failed write is reported when it happens.
     std::function<bool()> save_config;
+    // The same, also writing the mirror files of `mirrors` (SaveMirror bits).
+    std::function<void(unsigned mirrors)> request_save;
+    // Writes the whole state and waits: for a save whose result is shown.
+    // Reports its own failure; returns success.
+    std::function<bool(unsigned mirrors)> save_now;
 
     QDateTime now() const { return clock(); }
 };

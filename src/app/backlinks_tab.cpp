@@ -559,16 +559,13 @@ void BacklinksTab::_append_profile_log(const QString& message) {
 }
 
 bool BacklinksTab::persist_sites(bool show_message) {
-    try {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        m_ctx.storage.save_sites_mirror(m_ctx.state.sites);
-    } catch (const StorageError& e) {
-        m_ctx.messages._silent_popup(
-            "Save Failed", QString("The sites could not be saved.\n%1").arg(e.what()), "error");
-        return false;
+    if (!show_message) {
+        m_ctx.request_save(SITES_MIRROR);
+        return true;
     }
-    if (!m_ctx.save_config()) return false;
-    if (show_message) m_ctx.messages._silent_popup("Sites Saved", "Backlink site data saved.");
+    // The user asked for this save, so its result is shown.
+    if (!m_ctx.save_now(SITES_MIRROR)) return false;
+    m_ctx.messages._silent_popup("Sites Saved", "Backlink site data saved.");
     return true;
 }
 

@@ -29,10 +29,12 @@ BrandOperations::BrandOperations(TabContext ctx, BacklinksTab& tab, SeoValues& s
 // ------------------------------------------------------------------ templates
 
 bool BrandOperations::_should_bootstrap_template() const {
-    // On the state as loaded, so values the window derived do not count.
-    const auto sites_it = m_ctx.state.app_config.find("sites");
-    if (sites_it != m_ctx.state.app_config.end() && sites_it->is_array() && !sites_it->empty())
-        return false;
+    // On the state as loaded, so values the window derived do not count; the
+    // loaded sites live in the records.
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (!m_ctx.state.sites.empty()) return false;
+    }
     const QString url =
         text_at(m_ctx.state.app_config.value("profile", Json()), "site_url").trimmed();
     if (!url.isEmpty() && url != qs(profile_default("site_url"))) return false;
@@ -120,15 +122,7 @@ Json BrandOperations::_normalize_website_profiles(const Json& stored) {
 void BrandOperations::save_profile_defaults() {
     const Json snapshot = m_ctx.state._profile_snapshot();
     _upsert_website_profile(snapshot, false);
-    try {
-        m_ctx.storage.save_profile(m_ctx.state._stored_profile());
-    } catch (const StorageError& e) {
-        m_ctx.messages._silent_popup(
-            "Save Failed", QString("The profile defaults could not be saved.\n%1").arg(e.what()),
-            "error");
-        return;
-    }
-    if (!m_ctx.save_config()) return;
+    if (!m_ctx.save_now(PROFILE_MIRROR)) return;
     m_ctx.messages._silent_popup("Profile Saved", "Profile defaults saved.");
 }
 

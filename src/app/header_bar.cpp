@@ -186,6 +186,9 @@ void HeaderBar::_backup_data() {
     QString path = messages.save_file("Save Backup", suggested, ZIP_FILTER);
     if (path.isEmpty()) return;
     if (!path.endsWith(".zip", Qt::CaseInsensitive)) path += ".zip";
+    // The backup holds the state as it is now; a failed save was reported,
+    // and the files as last saved are still worth keeping.
+    m_ctx.save_now(NO_MIRROR);
     try {
         create_backup(_data_dir(), path);
     } catch (const std::exception& e) {

@@ -26,6 +26,7 @@
 #include "appearance/onboarding_wizard.h"
 #include "appearance/theme_controller.h"
 #include "core/profile_platforms_seed.h"
+#include "core/stale_files.h"
 #include "core/version.h"
 
 namespace quorvik {
@@ -83,10 +84,24 @@ MainApplication::MainApplication(AppOptions options)
     auto key_store = m_options.key_store
                          ? m_options.key_store
                          : std::make_shared<SystemKeyStore>(default_key_file_path());
+    // A killed run's leftovers; the lock above means no live copy owns them.
+    remove_stale_save_files(StoragePaths::under(m_options.base_dir).DATA_DIR);
+    remove_stale_browser_profiles(QDir::tempPath());
     m_storage = std::make_unique<Storage>(StoragePaths::under(m_options.base_dir),
                                           std::make_shared<PasswordProtector>(key_store), m_clock);
     app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
+    // From here only the saver thread writes the state files.
+    m_saver = std::make_unique<StateSaver>(
+        [this](const StateSnapshot& snapshot) { return m_storage->write_state(snapshot); },
+        [this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (auto outcome = m_saver->take_outcome()) _report_save(*outcome);
+                },
+                Qt::QueuedConnection);
+        });
 
     // 7. Header bar.
     _build_header();
@@ -116,6 +131,9 @@ MainApplication::MainApplication(AppOptions options)
     // 25. An unconfigured installation starts from the chosen template.
     BrandOperations& brand = m_backlinks_tab->brand();
     if (brand._should_bootstrap_template()) brand.apply_template(active_template->get(), true);
+    // The records live on as objects; their loaded copies are not needed again.
+    app_config["sites"] = Json::array();
+    app_config["profiles"] = Json::array();
 
     // 26. The site list, its remembered selection and its details.
     m_backlinks_tab->refresh_site_tree();
@@ -138,15 +156,8 @@ MainApplication::MainApplication(AppOptions options)
     connect(active_template, &BoundText::changed, &m_save_soon, qOverload<>(&QTimer::start));
 
     // 27. Refreshed sign-up URLs and recovered sites are saved at once.
-    if (!interrupted.isEmpty()) m_backlinks_tab->persist_sites(false);
-    if (replaced > 0) {
-        try {
-            m_storage->save_profiles(records_to_json(profiles));
-        } catch (const StorageError& e) {
-            m_startup_notices.append(QString::fromStdString(e.what()));
-        }
-        _save_config();
-    }
+    if (!interrupted.isEmpty()) request_save(SITES_MIRROR);
+    if (replaced > 0) request_save(NO_MIRROR);
 
     // 28. The queue drain re-arms itself from now on.
     m_workers->start_draining();
@@ -170,6 +181,12 @@ MainApplication::MainApplication(AppOptions options)
 
 MainApplication::~MainApplication() {
     m_workers->shutdown();
+    // A save asked for in the last turn of the event loop still happens.
+    if (m_snapshot_due && m_backlinks_tab && !m_saves_disabled) {
+        m_saver->request(_take_snapshot(m_requested_mirrors));
+    }
+    m_snapshot_due = false;
+    if (m_saver) m_saver->wait_idle();
     delete m_root;
 }
 
@@ -210,14 +227,19 @@ TabContext MainApplication::_tab_context() {
                       *m_storage,
                       m_options,
                       m_clock,
-                      [this] { return _save_config(); }};
+                      [this] { return _save_config(); },
+                      [this](unsigned mirrors) { request_save(mirrors); },
+                      [this](unsigned mirrors) { return save_now(mirrors); }};
 }
 
 void MainApplication::_build_header() {
     m_header = new HeaderBar(_tab_context(), m_root);
     connect(m_header, &HeaderBar::skill_level_requested, this, [this] { show_skill_selector(); });
-    connect(m_header, &HeaderBar::saves_blocked, this,
-            [this](bool blocked) { m_saves_disabled = blocked; });
+    connect(m_header, &HeaderBar::saves_blocked, this, [this](bool blocked) {
+        m_saves_disabled = blocked;
+        // A write that is under way must not land over restored files.
+        if (blocked) m_saver->wait_idle();
+    });
     connect(m_header, &HeaderBar::restart_requested, this, [this] { _end_for_restart(); });
 }
 
@@ -456,35 +478,69 @@ int MainApplication::_sync_profile_submission_urls() {
 // ---------------------------------------------------------------- saving
 
 bool MainApplication::_save_config() {
+    request_save(NO_MIRROR);
+    return true;
+}
+
+void MainApplication::request_save(unsigned mirrors) {
     // Once the window is gone the close has saved everything already; after
     // a restore or reset the files on disk win over the state in memory.
+    if (!m_backlinks_tab || m_saves_disabled) return;
+    m_requested_mirrors |= mirrors;
+    if (std::exchange(m_snapshot_due, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_snapshot_due) return;  // a save_now took it already
+            m_snapshot_due = false;
+            if (!m_backlinks_tab || m_saves_disabled) return;
+            m_saver->request(_take_snapshot(std::exchange(m_requested_mirrors, NO_MIRROR)));
+        },
+        Qt::QueuedConnection);
+}
+
+bool MainApplication::save_now(unsigned mirrors) {
     if (!m_backlinks_tab || m_saves_disabled) return true;
-    try {
-        std::lock_guard lock(records_mutex);
-        Json progress = Json::object();
-        progress["selected_site_index"] = selected_site_index;
-        progress["current_progress_index"] = m_backlinks_tab->current_progress_index;
-        auto it = app_config.find("app_settings");
-        // The record lists go in as text, straight from the records.
-        const Json state = build_app_config(
-            _stored_profile(), Json::array(),
-            overlay_on_loaded(app_config["seo"], m_seo_tab->_seo_snapshot()),
-            overlay_on_loaded(app_config["progress"], progress),
-            overlay_on_loaded(app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
-            Json::array(),
-            overlay_on_loaded(app_config["profiles_progress"],
-                              m_profile_creation_tab->_profile_creation_snapshot()),
-            website_profiles, it == app_config.end() ? Json() : *it);
-        m_storage->save_state(state, sites, profiles);
-    } catch (const StorageError& e) {
+    m_snapshot_due = false;
+    m_saver->request(_take_snapshot(mirrors | std::exchange(m_requested_mirrors, NO_MIRROR)));
+    const SaveOutcome outcome = m_saver->wait_idle();
+    _report_save(outcome);
+    return !outcome.error;
+}
+
+StateSnapshot MainApplication::_take_snapshot(unsigned mirrors) {
+    StateSnapshot snapshot;
+    snapshot.mirrors = mirrors;
+    std::lock_guard lock(records_mutex);
+    Json progress = Json::object();
+    progress["selected_site_index"] = selected_site_index;
+    progress["current_progress_index"] = m_backlinks_tab->current_progress_index;
+    auto it = app_config.find("app_settings");
+    // The record lists go in as text, straight from the records.
+    snapshot.state = build_app_config(
+        _stored_profile(), Json::array(),
+        overlay_on_loaded(app_config["seo"], m_seo_tab->_seo_snapshot()),
+        overlay_on_loaded(app_config["progress"], progress),
+        overlay_on_loaded(app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
+        Json::array(),
+        overlay_on_loaded(app_config["profiles_progress"],
+                          m_profile_creation_tab->_profile_creation_snapshot()),
+        website_profiles, it == app_config.end() ? Json() : *it);
+    snapshot.sites = m_record_cache.take(sites);
+    snapshot.profiles = m_record_cache.take(profiles);
+    return snapshot;
+}
+
+void MainApplication::_report_save(const SaveOutcome& outcome) {
+    if (outcome.error) {
         m_messages->_silent_popup(
-            "Save Failed", QString("Your changes could not be saved.\n%1").arg(e.what()), "error");
-        return false;
+            "Save Failed", QString("Your changes could not be saved.\n%1").arg(qs(*outcome.error)),
+            "error");
     }
     // A typed password that could not be protected was kept out of the file.
-    const QString warning = m_storage->take_password_warning();
-    if (!warning.isEmpty()) m_messages->_silent_popup("Password Not Saved", warning, "warning");
-    return true;
+    if (!outcome.warning.empty()) {
+        m_messages->_silent_popup("Password Not Saved", qs(outcome.warning), "warning");
+    }
 }
 
 void MainApplication::on_termination_signal() {
@@ -512,20 +568,6 @@ void MainApplication::on_close() {
         if (!m_saves_disabled) _save_all();
     } catch (const CloseFailed&) {
         return;
-    } catch (const StorageError& e) {
-        if (m_terminating) {
-            std::fprintf(stderr, "%s: could not save at exit: %s\n", qPrintable(APP_NAME),
-                         e.what());
-            QCoreApplication::exit(1);
-            return;
-        }
-        // The close did not happen, so the session goes on with live workers.
-        m_workers->resume();
-        m_messages->message_box(Dialogs::Box::Critical, "Save Failed",
-                                QString("Your data could not be saved, so the window stays open "
-                                        "and nothing is lost.\n\n%1")
-                                    .arg(e.what()));
-        return;
     }
     if (m_terminating || !m_root || !m_root->isVisible()) {
         // Leaves nested loops too; the window is deleted once they unwound.
@@ -541,19 +583,16 @@ void MainApplication::on_close() {
 }
 
 void MainApplication::_save_all() {
-    // _save_config reports its own failure; the mirrors follow it.
-    if (!_save_config()) {
+    // One write of the state file and both mirrors; a failure was reported.
+    if (!save_now(SITES_MIRROR | PROFILE_MIRROR)) {
         if (m_terminating) {
+            std::fprintf(stderr, "%s: could not save at exit\n", qPrintable(APP_NAME));
             QCoreApplication::exit(1);
         } else {
             m_workers->resume();
         }
         throw CloseFailed();
     }
-    // config.json holds everything now; the mirrors follow it.
-    m_storage->save_profile_mirror(_stored_profile());
-    std::lock_guard lock(records_mutex);
-    m_storage->save_sites_mirror(sites);
 }
 
 }  // namespace quorvik

@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "appearance/skill_level.h"
 #include "core/data_location.h"
+#include "core/state_saver.h"
 #include "core/storage.h"
 
 class QTabWidget;
@@ -42,8 +43,15 @@ class MainApplication : public QObject, public SharedState {
     // Enters the event loop; returns when the main window is gone.
     int run();
 
-    // Writes the whole state; a failure is reported to the user. Returns success.
+    // Asks for a write of the whole state on the saver thread; always true.
+    // Requests made in one turn of the event loop become one snapshot.
     bool _save_config();
+    // The same with the mirror files of `mirrors` (SaveMirror bits); a failed
+    // write is reported on the main thread when it happens.
+    void request_save(unsigned mirrors);
+    // Writes the whole state now and waits for it: for a save the user asked
+    // for, a backup and the close. Reports its own failure; returns success.
+    bool save_now(unsigned mirrors = NO_MIRROR);
     // The close button: saves everything, then ends the program. When a save
     // fails the window stays open and the user is told why.
     void on_close();
@@ -93,6 +101,9 @@ class MainApplication : public QObject, public SharedState {
     void _finish_startup(bool first_run);
     void _show_tk_splash();
     void _show_startup_notices();
+    // The state as it is now, its records shared with earlier snapshots.
+    StateSnapshot _take_snapshot(unsigned mirrors);
+    void _report_save(const SaveOutcome& outcome);
 
     AppOptions m_options;
     std::function<QDateTime()> m_clock;
@@ -120,6 +131,11 @@ class MainApplication : public QObject, public SharedState {
     // Set once a restore or reset begins: the files on disk are newer than
     // the state in memory, which must never be written back.
     bool m_saves_disabled = false;
+    RecordCache m_record_cache;
+    unsigned m_requested_mirrors = NO_MIRROR;
+    bool m_snapshot_due = false;
+    // Last, so it is stopped first: its pending write still uses the storage.
+    std::unique_ptr<StateSaver> m_saver;
 };
 
 }  // namespace quorvik

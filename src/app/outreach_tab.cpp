@@ -143,24 +143,33 @@ QStringList OutreachTab::_site_names() const {
     return names;
 }
 
+bool OutreachTab::_refresh_site_labels() {
+    QStringList names = _site_names();
+    if (m_menu_built && names == m_site_names) return false;
+    m_site_names = std::move(names);
+    m_site_labels = outreach::outreach_site_labels(m_site_names);
+    return true;
+}
+
 void OutreachTab::refresh_outreach_sites() {
-    const QStringList names = _site_names();
+    const bool changed = _refresh_site_labels();
     BoundText* value = outreach_vars.value("selected_site_name");
-    const outreach::OutreachSiteMenu menu =
-        outreach::outreach_site_menu(names, value->get(), m_ctx.state.selected_site_index);
-    {
+    const outreach::OutreachSiteMenu menu = outreach::outreach_site_menu_of_labels(
+        m_site_labels, value->get(), m_ctx.state.selected_site_index);
+    if (changed) {
         const QSignalBlocker block(site_menu);
         site_menu->clear();
         site_menu->addItems(menu.choices);
+        m_menu_built = true;
     }
     value->set(menu.selected);
     show_menu_value(site_menu, value->get());
 }
 
 void OutreachTab::set_target_site(int position) {
-    const QStringList labels = outreach::outreach_site_labels(_site_names());
-    if (position < 0 || position >= labels.size()) return;
-    outreach_vars.value("selected_site_name")->set(labels[position]);
+    if (!m_menu_built || _site_names() != m_site_names) refresh_outreach_sites();
+    if (position < 0 || position >= m_site_labels.size()) return;
+    outreach_vars.value("selected_site_name")->set(m_site_labels[position]);
 }
 
 std::optional<int> OutreachTab::_find_site_by_name(const QString& name) const {

@@ -60,8 +60,14 @@ class OutreachTab : public QObject {
     QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
     // Site names in queue order, read under the records lock.
     QStringList _site_names() const;
+    // The menu labels of the queue's sites; made again only when a name
+    // changed, so a large queue costs little per click. True when they changed.
+    bool _refresh_site_labels();
 
     TabContext m_ctx;
+    QStringList m_site_names;
+    QStringList m_site_labels;
+    bool m_menu_built = false;
 };
 
 }  // namespace quorvik

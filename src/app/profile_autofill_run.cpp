@@ -43,7 +43,6 @@ void ProfileCreationTab::open_selected_platform_in_browser() {
         m_ctx.messages._silent_popup("Missing URL", "Selected platform has no submission URL.");
         return;
     }
-    _save_profiles();
     refresh_profile_platforms_tree();
     update_profile_details();
     m_ctx.save_config();

@@ -559,18 +559,6 @@ void ProfileCreationTab::_register_handlers() {
     w.on("profile_processing_result", [this, text](const UiMessage& m) {
         const Json& p = m.payload;
         profile_processing = false;
-        Json list;
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            list = records_to_json(m_ctx.state.profiles);
-        }
-        try {
-            m_ctx.storage.save_profiles(list);
-        } catch (const StorageError& e) {
-            m_ctx.messages._silent_popup(
-                "Save Failed", QString("The platforms could not be saved.\n%1").arg(e.what()),
-                "error");
-        }
         m_ctx.save_config();
         refresh_profile_platforms_tree();
         const int index = position_value(p.value("index", Json(-1)));

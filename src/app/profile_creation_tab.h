@@ -128,8 +128,6 @@ class ProfileCreationTab : public QObject {
     void _select_row(int position);
     // The selected position, or the "Select Platform" notice when there is none.
     std::optional<int> _require_selected_platform();
-    // save_profiles; reports its own failure.
-    bool _save_profiles();
     // The list saved, redrawn, and the whole state saved.
     void _finish_platform_change();
     void _open(QDialog* dialog);

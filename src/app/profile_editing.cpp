@@ -7,28 +7,10 @@
 #include "app/profile_dialogs.h"
 #include "core/profile_platforms_seed.h"
 #include "core/profile_rows.h"
-#include "core/storage.h"
 
 namespace quorvik {
 
-bool ProfileCreationTab::_save_profiles() {
-    Json list;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        list = records_to_json(m_ctx.state.profiles);
-    }
-    try {
-        m_ctx.storage.save_profiles(list);
-        return true;
-    } catch (const StorageError& e) {
-        m_ctx.messages._silent_popup(
-            "Save Failed", QString("The platforms could not be saved.\n%1").arg(e.what()), "error");
-        return false;
-    }
-}
-
 void ProfileCreationTab::_finish_platform_change() {
-    _save_profiles();
     refresh_profile_platforms_tree();
     m_ctx.save_config();
 }
@@ -201,9 +183,8 @@ void ProfileCreationTab::set_platform_credentials() {
                 record->platform_username = ss(user);
                 record->platform_password = ss(pass);
             }
-            _save_profiles();
-            m_ctx.save_config();
-            m_ctx.messages._silent_popup("Saved", "Credentials saved successfully.");
+            if (m_ctx.save_now(NO_MIRROR))
+                m_ctx.messages._silent_popup("Saved", "Credentials saved successfully.");
             update_profile_details();
         });
     _open(dialog);
@@ -232,10 +213,9 @@ void ProfileCreationTab::edit_platform_post() {
                 std::lock_guard lock(m_ctx.state.records_mutex);
                 record->post_content = ss(text);
             }
-            _save_profiles();
-            m_ctx.save_config();
-            m_ctx.messages._silent_popup(
-                "Saved", "Post content saved. You can manually post this on the platform.");
+            if (m_ctx.save_now(NO_MIRROR))
+                m_ctx.messages._silent_popup(
+                    "Saved", "Post content saved. You can manually post this on the platform.");
             update_profile_details();
         });
     _open(dialog);
@@ -292,7 +272,7 @@ void ProfileCreationTab::mark_profile_completed() {
                 }
                 name = qs(record->name);
             }
-            _save_profiles();
+            m_ctx.save_config();
             refresh_profile_platforms_tree();
             _move_to_next_profile();
             m_ctx.messages._silent_popup(

@@ -65,10 +65,11 @@ Json map_section(const Json& raw, const char* key, QStringList* repairs) {
     return Json::object();
 }
 
-Json list_section(const Json& raw, const char* key, QStringList* repairs) {
+// Moved out of `raw`: a large queue is never held twice while it is read.
+Json list_section(Json& raw, const char* key, QStringList* repairs) {
     auto it = raw.find(key);
     if (it == raw.end() || it->is_null()) return Json::array();
-    if (it->is_array()) return *it;
+    if (it->is_array()) return std::move(*it);
     note(
         repairs,
         QString("The section \"%1\" was %2, not a list; it was emptied.").arg(key, kind_name(*it)));
@@ -94,15 +95,17 @@ Json text_map(const Json& source) {
 }
 
 template <typename Record>
-Json normalize_records(const Json& list, const char* section, QStringList* repairs) {
+Json normalize_records(Json list, const char* section, QStringList* repairs) {
     Json out = Json::array();
+    out.get_ref<Json::array_t&>().reserve(list.size());
     int dropped = 0;
-    for (const auto& entry : list) {
+    for (auto& entry : list) {
         if (!entry.is_object()) {
             ++dropped;
             continue;
         }
         out.push_back(Record::from_dict(entry).to_dict());
+        entry = Json();  // freed as it goes
     }
     if (dropped) {
         note(repairs, QString("%1 entries of \"%2\" were not maps and were dropped.")
@@ -216,7 +219,7 @@ Json default_config() {
     return c;
 }
 
-Json _normalize_config(const Json& raw, QStringList* repairs) {
+Json _normalize_config(Json raw, QStringList* repairs) {
     Json state = default_config();
     if (!raw.is_object()) {
         if (!raw.is_null())
@@ -274,7 +277,7 @@ Json build_app_config(const Json& profile, const Json& sites, const Json& seo, c
     if (app_settings.is_object() && !app_settings.empty()) {
         state["app_settings"] = text_map(app_settings);
     }
-    return _normalize_config(state);
+    return _normalize_config(std::move(state));
 }
 
 // -------------------------------------------------------------------- Storage
@@ -349,10 +352,10 @@ Json Storage::load_app_config() {
     ensure_storage();
     if (QFileInfo::exists(m_paths.CONFIG_FILE)) {
         QString damaged;
-        const Json raw = read_json(m_paths.CONFIG_FILE, "map", &damaged);
+        Json raw = read_json(m_paths.CONFIG_FILE, "map", &damaged);
         if (damaged.isEmpty()) {
             QStringList repairs;
-            Json state = _normalize_config(raw, &repairs);
+            Json state = _normalize_config(std::move(raw), &repairs);
             if (!repairs.isEmpty()) note_kept_copy(m_paths.CONFIG_FILE, "the state file", repairs);
             return reveal_passwords(std::move(state));
         }
@@ -452,24 +455,17 @@ namespace {
 // `text` (file form at depth 0) as it stands `depth` levels down.
 void append_indented(std::string& out, std::string_view text, int depth) {
     const std::string pad(size_t(depth) * 2, ' ');
-    out += pad;
-    for (const char c : text) {
-        out += c;
-        if (c == '\n') out += pad;
+    size_t from = 0;
+    for (;;) {
+        out += pad;
+        const size_t end = text.find('\n', from);
+        if (end == std::string_view::npos) {
+            out += text.substr(from);
+            return;
+        }
+        out += text.substr(from, end + 1 - from);
+        from = end + 1;
     }
-}
-
-// A list of record texts in the file form of a list `depth` levels down.
-template <typename Texts>
-std::string list_text(const Texts& texts, int depth) {
-    if (texts.empty()) return "[]";
-    std::string out = "[\n";
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i) out += ",\n";
-        append_indented(out, *texts[i], depth + 1);
-    }
-    out += '\n' + std::string(size_t(depth) * 2, ' ') + ']';
-    return out;
 }
 
 // Stands in for a list in the document until its text is put in.
@@ -484,89 +480,65 @@ void put_in(std::string& doc, const char* key, const char* mark, const std::stri
     if (at != std::string::npos) doc.replace(at + line.size() - quoted.size(), quoted.size(), text);
 }
 
+// The list of `entries` in the file form of a list `depth` levels down.
+template <typename Entry>
+std::string list_text(const std::vector<std::shared_ptr<Entry>>& entries, int depth) {
+    if (entries.empty()) return "[]";
+    size_t size = 0;
+    for (const auto& e : entries) size += e->text.size() + 64;
+    std::string out;
+    out.reserve(size + size / 4);
+    out += "[\n";
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i) out += ",\n";
+        append_indented(out, entries[i]->text, depth + 1);
+    }
+    out += '\n' + std::string(size_t(depth) * 2, ' ') + ']';
+    return out;
+}
+
 }  // namespace
 
-std::string Storage::sites_text(const SiteList& sites, int depth) {
-    std::map<const void*, RecordText<BacklinkSite>> kept;
-    std::vector<const std::string*> texts;
-    texts.reserve(sites.size());
-    for (const auto& site : sites) {
-        auto it = kept.find(site.get());
-        if (it == kept.end()) {
-            auto old = m_site_texts.find(site.get());
-            if (old != m_site_texts.end() && old->second.record == *site) {
-                it = kept.emplace(site.get(), std::move(old->second)).first;
-            } else {
-                it = kept.emplace(
-                             site.get(),
-                             RecordText<BacklinkSite>{*site, {}, dump_file_form(site->to_dict())})
-                         .first;
-            }
-        }
-        texts.push_back(&it->second.text);
-    }
-    std::string out = list_text(texts, depth);
-    m_site_texts = std::move(kept);
-    return out;
-}
-
-// Passwords are protected here under the same names as protect_passwords uses.
-std::string Storage::platforms_text(const PlatformList& profiles, int depth) {
-    std::map<const void*, RecordText<ProfilePlatform>> kept;
-    std::map<std::string, int> seen;
-    std::vector<const std::string*> texts;
-    texts.reserve(profiles.size());
-    for (const auto& platform : profiles) {
-        std::string id =
-            std::string("profiles\x1f") + platform->name + '\x1f' + platform->platform_url;
-        id += '\x1f' + std::to_string(seen[id]++);
-        const std::string stored = protect_slot(id, platform->platform_password);
-        auto it = kept.find(platform.get());
-        if (it == kept.end()) {
-            auto old = m_platform_texts.find(platform.get());
-            if (old != m_platform_texts.end() && old->second.record == *platform &&
-                old->second.protected_password == stored) {
-                it = kept.emplace(platform.get(), std::move(old->second)).first;
-            } else {
-                Json d = platform->to_dict();
-                d["platform_password"] = stored;
-                it = kept.emplace(platform.get(),
-                                  RecordText<ProfilePlatform>{*platform, stored, dump_file_form(d)})
-                         .first;
-            }
-        }
-        texts.push_back(&it->second.text);
-    }
-    std::string out = list_text(texts, depth);
-    m_platform_texts = std::move(kept);
-    return out;
-}
-
-QString Storage::save_state(Json state, const SiteList& sites, const PlatformList& profiles) {
+std::string Storage::write_state(const StateSnapshot& snapshot) {
     ensure_storage();
+    for (const auto& site : snapshot.sites) {
+        if (site->text.empty()) site->text = dump_file_form(site->record.to_dict());
+    }
+    // Passwords go by the same names as protect_passwords gives them.
+    std::map<std::string, int> seen;
+    for (const auto& platform : snapshot.profiles) {
+        const ProfilePlatform& p = platform->record;
+        std::string id = std::string("profiles\x1f") + p.name + '\x1f' + p.platform_url;
+        id += '\x1f' + std::to_string(seen[id]++);
+        const std::string stored = protect_slot(id, p.platform_password);
+        if (!platform->text.empty() && platform->stored_password == stored) continue;
+        Json d = p.to_dict();
+        d["platform_password"] = stored;
+        platform->text = dump_file_form(d);
+        platform->stored_password = stored;
+    }
+
+    Json state = snapshot.state;
     state["sites"] = Json::array();
     state["profiles"] = Json::array();
-    Json doc = protect_passwords(_normalize_config(state));
+    Json doc = protect_passwords(_normalize_config(std::move(state)));
+    const Json profile = doc["profile"];
     doc["sites"] = SITES_MARK;
     doc["profiles"] = PLATFORMS_MARK;
     std::string text = dump_file_form(doc);
-    put_in(text, "sites", SITES_MARK, sites_text(sites, 1));
-    put_in(text, "profiles", PLATFORMS_MARK, platforms_text(profiles, 1));
-    write_file_atomic(m_paths.CONFIG_FILE, QByteArray::fromStdString(text));
-    return m_paths.CONFIG_FILE;
-}
-
-void Storage::save_sites_mirror(const SiteList& sites) {
-    ensure_storage();
-    write_file_atomic(m_paths.SITES_FILE, QByteArray::fromStdString(sites_text(sites, 0)));
-}
-
-void Storage::save_profile_mirror(const Json& values) {
-    Json mirror = values;
-    if (auto it = mirror.find("password"); it != mirror.end() && it->is_string()) {
-        *it = protect_slot("profile", it->get<std::string>());
+    put_in(text, "sites", SITES_MARK, list_text(snapshot.sites, 1));
+    put_in(text, "profiles", PLATFORMS_MARK, list_text(snapshot.profiles, 1));
+    // Written from the text itself: a large queue is not copied once more.
+    write_file_atomic(m_paths.CONFIG_FILE,
+                      QByteArray::fromRawData(text.data(), qsizetype(text.size())));
+    text = std::string();
+    if (snapshot.mirrors & SITES_MIRROR) {
+        text = list_text(snapshot.sites, 0);
+        write_file_atomic(m_paths.SITES_FILE,
+                          QByteArray::fromRawData(text.data(), qsizetype(text.size())));
     }
-    write_json(m_paths.PROFILE_FILE, mirror);
+    if (snapshot.mirrors & PROFILE_MIRROR) write_json(m_paths.PROFILE_FILE, profile);
+    return take_password_warning().toStdString();
 }
 
 Json Storage::load_profile() {

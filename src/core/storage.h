@@ -12,6 +12,7 @@
 #include "core/json_text.h"
 #include "core/models.h"
 #include "core/secrets.h"
+#include "core/state_snapshot.h"
 
 namespace quorvik {
 
@@ -42,7 +43,7 @@ Json default_config();
 // The one normal form of the state. Sections of the wrong kind fall back to
 // their defaults, entries that are not maps are dropped and positions become
 // whole numbers; each such loss is described in `repairs` when given.
-Json _normalize_config(const Json& raw, QStringList* repairs = nullptr);
+Json _normalize_config(Json raw, QStringList* repairs = nullptr);
 
 // Assembles a normalised state from the in-memory parts. `sites` and
 // `profiles` are lists of maps; absent optional parts are null.
@@ -62,7 +63,8 @@ Json records_to_json(const Records& records) {
 // parsed, anything else is 0.
 int position_value(const Json& value);
 
-// Reads and writes the state file and the legacy mirrors. Main thread only.
+// Reads and writes the state file and the legacy mirrors. One thread at a
+// time: the main thread while loading, then the saver thread.
 class Storage {
   public:
     using Clock = std::function<QDateTime()>;
@@ -77,15 +79,10 @@ class Storage {
     static void ensure_folders(const StoragePaths& paths);
     Json load_app_config();
     QString save_app_config(const Json& state);
-    using SiteList = std::vector<std::shared_ptr<BacklinkSite>>;
-    using PlatformList = std::vector<std::shared_ptr<ProfilePlatform>>;
-    // The same file as save_app_config with `state`'s record lists replaced by
-    // these; each record is turned into text once and kept until it changes.
-    // The caller holds the lock that guards the records.
-    QString save_state(Json state, const SiteList& sites, const PlatformList& profiles);
-    // The sites.json and profile.json mirrors, from the same record texts.
-    void save_sites_mirror(const SiteList& sites);
-    void save_profile_mirror(const Json& values);
+    // Writes config.json from `snapshot` and the mirrors it names; each
+    // record's text is made once and kept in its entry. Returns the password
+    // warning of take_password_warning. Saver thread; throws StorageError.
+    std::string write_state(const StateSnapshot& snapshot);
 
     Json load_profile();
     void save_profile(const Json& values);
@@ -131,16 +128,6 @@ class Storage {
         // What `text` reveals; an unchanged password keeps its stored text.
         std::string plain;
     };
-    template <typename Record>
-    struct RecordText {
-        Record record;
-        std::string protected_password;
-        std::string text;  // file form at depth 0
-    };
-    std::string sites_text(const SiteList& sites, int depth);
-    std::string platforms_text(const PlatformList& profiles, int depth);
-    std::map<const void*, RecordText<BacklinkSite>> m_site_texts;
-    std::map<const void*, RecordText<ProfilePlatform>> m_platform_texts;
     std::map<std::string, StoredPassword> m_stored_passwords;
     bool m_passwords_unavailable = false;
     bool m_unavailable_noted = false;

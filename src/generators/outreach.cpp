@@ -192,8 +192,12 @@ QStringList outreach_site_labels(const QStringList& site_names) {
 
 OutreachSiteMenu outreach_site_menu(const QStringList& site_names, const QString& current,
                                     int selected_index) {
+    return outreach_site_menu_of_labels(outreach_site_labels(site_names), current, selected_index);
+}
+
+OutreachSiteMenu outreach_site_menu_of_labels(const QStringList& labels, const QString& current,
+                                              int selected_index) {
     OutreachSiteMenu menu;
-    const QStringList labels = outreach_site_labels(site_names);
     for (const QString& label : labels) {
         if (!label.isEmpty()) menu.choices.append(label);
     }

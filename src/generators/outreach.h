@@ -50,6 +50,9 @@ QStringList outreach_site_labels(const QStringList& site_names);
 // -1 for none), else the first choice.
 OutreachSiteMenu outreach_site_menu(const QStringList& site_names, const QString& current,
                                     int selected_index);
+// The same from labels already made by outreach_site_labels.
+OutreachSiteMenu outreach_site_menu_of_labels(const QStringList& labels, const QString& current,
+                                              int selected_index);
 // The queue position of the site a menu choice stands for.
 std::optional<int> outreach_site_index(const QStringList& site_names, const QString& choice);
 

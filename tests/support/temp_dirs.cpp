@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/state_saver.h"
+
 namespace quorvik::test {
+
+void settle_saves() {
+    // Save requests become snapshots in a posted call; then their writes end.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    StateSaver::wait_all_idle();
+}
 
 TempBase::TempBase() {
     QDir().mkpath(base());
@@ -29,6 +38,7 @@ void TempBase::write_json(const QString& relative, const Json& value) const {
 }
 
 QByteArray TempBase::read(const QString& relative) const {
+    settle_saves();
     QFile f(base() + "/" + relative);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
@@ -40,6 +50,7 @@ Json TempBase::read_json(const QString& relative) const {
 }
 
 bool TempBase::exists(const QString& relative) const {
+    settle_saves();
     return QFileInfo::exists(base() + "/" + relative);
 }
 

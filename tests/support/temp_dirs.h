@@ -30,6 +30,10 @@ class TempBase {
     QTemporaryDir m_dir;
 };
 
+// Lets every save the program asked for reach the disk. The readers of
+// TempBase do this first, as a user looking at the files after an action would.
+void settle_saves();
+
 // The fixtures folder of the test tree.
 QString fixture_path(const QString& name);
 

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include "automation/browser/error_texts.h"
+#include "core/stale_files.h"
 
 namespace quorvik::browser {
 
@@ -311,7 +312,7 @@ BrowserRuntime::BrowserRuntime(const LaunchOptions& options)
     : m_options(options),
       m_pump(std::make_unique<Pump>()),
       m_process(std::make_unique<BrowserProcess>()),
-      m_profile(QDir::tempPath() + "/quorvik-browser-XXXXXX") {
+      m_profile(browser_profile_template(QDir::tempPath())) {
     if (!m_profile.isValid()) {
         throw LaunchError(QString("%1 could not be started: no temporary profile folder (%2).")
                               .arg(name(), m_profile.errorString()));

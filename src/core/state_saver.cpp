@@ -1,0 +1,106 @@
+#include "core/state_saver.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/file_io.h"
+
+namespace quorvik {
+
+namespace {
+
+std::mutex& registry_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<StateSaver*>& registry() {
+    static std::set<StateSaver*> savers;
+    return savers;
+}
+
+}  // namespace
+
+StateSaver::StateSaver(Write write, Finished finished)
+    : m_write(std::move(write)), m_finished(std::move(finished)) {
+    m_thread = std::thread([this] { run(); });
+    std::lock_guard lock(registry_mutex());
+    registry().insert(this);
+}
+
+StateSaver::~StateSaver() {
+    {
+        std::lock_guard lock(registry_mutex());
+        registry().erase(this);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void StateSaver::request(StateSnapshot snapshot) {
+    {
+        std::lock_guard lock(m_mutex);
+        // The newest state replaces a waiting one; the files either asked for stay asked for.
+        if (m_pending) snapshot.mirrors |= m_pending->mirrors;
+        m_pending = std::move(snapshot);
+    }
+    m_wake.notify_all();
+}
+
+SaveOutcome StateSaver::wait_idle() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
+    m_outcome.reset();
+    return m_last;
+}
+
+std::optional<SaveOutcome> StateSaver::take_outcome() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_outcome, std::nullopt);
+}
+
+bool StateSaver::idle() const {
+    std::lock_guard lock(m_mutex);
+    return !m_pending && !m_writing;
+}
+
+void StateSaver::wait_all_idle() {
+    std::lock_guard lock(registry_mutex());
+    for (StateSaver* saver : registry()) {
+        std::unique_lock inner(saver->m_mutex);
+        saver->m_idle.wait(inner, [saver] { return !saver->m_pending && !saver->m_writing; });
+    }
+}
+
+void StateSaver::run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_pending; });
+        if (!m_pending) return;  // stopping with nothing left to write
+        StateSnapshot snapshot = std::move(*m_pending);
+        m_pending.reset();
+        m_writing = true;
+        lock.unlock();
+        SaveOutcome outcome;
+        try {
+            outcome.warning = m_write(snapshot);
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        }
+        // The entries may be shared with the next snapshot; dropped before the lock.
+        snapshot = StateSnapshot();
+        lock.lock();
+        m_writing = false;
+        m_last = outcome;
+        m_outcome = outcome;
+        if (!m_pending) m_idle.notify_all();
+        lock.unlock();
+        if (m_finished) m_finished();
+        lock.lock();
+    }
+}
+
+}  // namespace quorvik
