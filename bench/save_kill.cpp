@@ -108,7 +108,9 @@ int check(const QString& base, const QString& log) {
         std::printf("FAIL config.json does not parse: %s\n", e.what());
         return 1;
     }
-    const int generation = raw["progress"]["selected_site_index"].get<int>();
+    // Before the first write the file is the one the test began with: generation 0.
+    const Json progress = raw.value("progress", Json::object());
+    const int generation = progress.value("selected_site_index", 0);
     for (const auto& s : raw["sites"]) {
         if (std::atoi(s["notes"].get<std::string>().c_str()) != generation) {
             std::printf("FAIL a site of generation %s in a file of generation %d\n",
@@ -121,7 +123,9 @@ int check(const QString& base, const QString& log) {
         std::printf("FAIL generation %d outside [%d, %d]\n", generation, saved, asked);
         return 1;
     }
-    const QByteArray mirror = read_file(data + "/sites.json");
+    // The mirror is written after the state file; before the first save there is none.
+    const QByteArray mirror =
+        QFile::exists(data + "/sites.json") ? read_file(data + "/sites.json") : QByteArray("[]");
     try {
         parse_json_bounded(std::string_view(mirror.constData(), size_t(mirror.size())));
     } catch (const std::exception& e) {

@@ -47,6 +47,8 @@ void Workers::start(std::function<void()> body) {
         // ThreadSanitizer.
         m_exits.fetch_add(1, std::memory_order_release);
     });
+    // A finished thread whose finish was not delivered yet goes with us.
+    thread->setParent(this);
     m_threads.push_back(thread);
     connect(thread, &QThread::finished, this, [this, thread] {
         (void)m_exits.load(std::memory_order_acquire);
