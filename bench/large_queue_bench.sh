@@ -4,17 +4,19 @@
 # the same bench is also built on that commit and run first, for a table of
 # both in one run.
 #   bench/large_queue_bench.sh [REPETITIONS] [BASELINE]
+# CMAKE_FLAGS is passed to both configures (e.g. a compiler launcher), and
+# BASELINE_DIR chooses where the baseline is checked out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPS="${1:-5}"
 BASELINE="${2:-}"
 run() {  # source dir, build dir
-    cmake -S "$1" -B "$2" -G Ninja -DQUORVIK_BUILD_BENCH=ON >/dev/null
+    cmake -S "$1" -B "$2" -G Ninja -DQUORVIK_BUILD_BENCH=ON ${CMAKE_FLAGS:-} >/dev/null
     ninja -C "$2" large_queue_bench >/dev/null
     QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled: "$2/bench/large_queue_bench" "$REPS"
 }
 if [[ -n "$BASELINE" ]]; then
-    OLD="$(mktemp -d)/baseline"
+    OLD="${BASELINE_DIR:-$(mktemp -d)/baseline}"
     git worktree add --detach -q "$OLD" "$BASELINE"
     trap 'git worktree remove --force "$OLD"' EXIT
     cp bench/large_queue_bench.cpp "$OLD/bench/"
