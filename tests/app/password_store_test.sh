@@ -80,11 +80,12 @@ fi
 with_store
 check_status 3
 third=$(stored)
-# Read with the store's key and protected again (a fresh nonce): both values
-# decrypted, which the authenticated cipher allows only with the right key.
+# An unchanged password keeps its stored text, so the values come back exactly
+# as they were; that they read with the store's key again is shown by the
+# storage tests.
 while read -r before && read -r after <&3; do
   case "$after" in enc:v1:*) ;; *) echo "lost after the third start: '$after'"; exit 1 ;; esac
-  [ "$after" != "$before" ] || { echo "not readable after the store came back"; exit 1; }
+  [ "$after" = "$before" ] || { echo "changed after the store came back: '$before' -> '$after'"; exit 1; }
 done <<<"$second" 3<<<"$third"
 if [ "${#failures[@]}" -gt 0 ]; then
   printf '%s\n' "${failures[@]}"
