@@ -207,10 +207,20 @@ class Filler {
 
     int run() {
         const QDeadlineTimer window(std::max(0, m_options.window_ms), Qt::PreciseTimer);
+        const int settle_ms = m_options.missing_wait_ms;
+        QDeadlineTimer missing_until =
+            settle_ms < 0 ? window : QDeadlineTimer(settle_ms, Qt::PreciseTimer);
+        size_t field_count = 0;
+        bool first = true;
         std::vector<bool> done(m_rows.size(), false);
         for (;;) {
             const Snapshot s = collect_or_empty();
-            bool waiting = false;
+            // A page still adding fields may be about to add a missing one.
+            if (settle_ms >= 0 && !first && s.fields.size() != field_count)
+                missing_until = QDeadlineTimer(std::max(settle_ms, 500), Qt::PreciseTimer);
+            field_count = s.fields.size();
+            first = false;
+            bool waiting = false, missing = false;
             std::vector<bool> had_candidate(m_rows.size(), false);
             for (size_t i = 0; i < m_rows.size(); ++i) {
                 if (done[i] || m_rows[i].value.isEmpty()) continue;
@@ -222,7 +232,8 @@ class Filler {
                     m_owner[chosen->key] = int(i);
                     continue;
                 }
-                if (not_ready || (m_options.wait_for_missing && !had_candidate[i])) waiting = true;
+                if (not_ready) waiting = true;
+                if (m_options.wait_for_missing && !had_candidate[i]) missing = true;
             }
             for (size_t i = 0; i < m_rows.size(); ++i) {
                 if (done[i] || m_rows[i].value.isEmpty() || had_candidate[i]) continue;
@@ -233,6 +244,7 @@ class Filler {
                 }
             }
             confirm(s, done, window);
+            if (missing && !missing_until.hasExpired()) waiting = true;
             if (!waiting || window.hasExpired()) break;
             QThread::msleep(100);
         }
@@ -405,6 +417,8 @@ int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms
 
 FillPlan after_waiting(FillPlan plan, int waited_ms) {
     plan.options.window_ms = std::max(0, plan.options.window_ms - waited_ms);
+    if (waited_ms < kIdleCapMs)
+        plan.options.missing_wait_ms = std::max(0, kQuietLateFieldMs - waited_ms);
     return plan;
 }
 

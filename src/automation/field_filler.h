@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "automation/browser/browser.h"
-#include "core/json_text.h"
 #include "automation/field_purpose.h"
+#include "core/json_text.h"
 
 namespace quorvik::fields {
 
@@ -15,6 +15,11 @@ namespace quorvik::fields {
 // a page that polls the network is filled after this, not after the
 // navigation time-out.
 inline constexpr int kIdleCapMs = 3000;
+
+// On a page whose network went quiet, how long after its load event a field
+// that nothing found is still waited for, unless the page keeps adding fields.
+// Scripts that add a field a second after load are still caught.
+inline constexpr int kQuietLateFieldMs = 1500;
 
 // One value and the selector whose matches are its first candidates.
 struct FieldRow {
@@ -40,6 +45,10 @@ struct FillOptions {
     int window_ms = 2500;
     // Whether a row none of whose candidates exists yet is waited for.
     bool wait_for_missing = true;
+    // When set, a row none of whose candidates exists is waited for only
+    // this long, renewed each time the page adds or removes fields; a field
+    // present but not ready yet is still waited for the whole window.
+    int missing_wait_ms = -1;
 };
 
 // What one run fills: its rows, its link passes and its wait.
@@ -68,7 +77,8 @@ int fill_fields(browser::Page& page, const FillPlan& plan,
 int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms);
 
 // The plan with its window shortened by waited_ms (never below zero: one
-// look at the page is always taken).
+// look at the page is always taken). When the page went quiet before
+// kIdleCapMs, missing fields are waited for until kQuietLateFieldMs after load.
 FillPlan after_waiting(FillPlan plan, int waited_ms);
 
 // The brand's text value of `key`; empty when absent.

@@ -319,3 +319,40 @@ TYPED_TEST(RealForms, LateFieldsOnABusyPageAreFilledAndDecoysAreNot) {
 
 }  // namespace
 }  // namespace quorvik::test
+
+namespace quorvik::test {
+namespace {
+
+// A quiet page that adds its e-mail field a second after load and never has
+// a phone field: the late field is filled, and the missing one is not waited
+// for the whole window.
+const char* const QUIET_LATE_PAGE = R"HTML(<!doctype html><html><body>
+<form><input id="username" name="username"></form>
+<script>
+addEventListener('load', () => {
+  window.loadedAt = performance.now();
+  setTimeout(() => {
+    const input = document.createElement('input');
+    input.id = 'email';
+    input.type = 'email';
+    document.forms[0].appendChild(input);
+  }, 1000);
+});
+</script></body></html>)HTML";
+
+TYPED_TEST(RealForms, AQuietPageGetsItsLateFieldWithoutTheWholeWindow) {
+    this->s_server->route("/quiet.html", HttpResponse::html(QUIET_LATE_PAGE));
+    auto plan = site_submission_plan(BacklinkSite(), brand());
+    plan.options.window_ms = 6000;  // long, so that ending early shows
+    QElapsedTimer timer;
+    timer.start();
+    const QMap<QString, QString> seen = this->fill("/quiet.html", plan);
+    EXPECT_EQ(seen.value("email"), "me@brand.test");
+    EXPECT_FALSE(seen.value("username").isEmpty());
+    const Json since_load = this->s_page->evaluate("performance.now() - window.loadedAt");
+    ASSERT_TRUE(since_load.is_number()) << since_load.dump();
+    EXPECT_LT(since_load.get<double>(), 4000);
+}
+
+}  // namespace
+}  // namespace quorvik::test
