@@ -232,7 +232,9 @@ class Filler {
                     m_owner[chosen->key] = int(i);
                     continue;
                 }
-                if (not_ready) waiting = true;
+                // On a quiet page a field that is there but not ready (a hidden
+                // decoy, say) gets the same short wait as a missing one.
+                if (not_ready) (settle_ms < 0 ? waiting : missing) = true;
                 if (m_options.wait_for_missing && !had_candidate[i]) missing = true;
             }
             for (size_t i = 0; i < m_rows.size(); ++i) {

@@ -45,9 +45,9 @@ struct FillOptions {
     int window_ms = 2500;
     // Whether a row none of whose candidates exists yet is waited for.
     bool wait_for_missing = true;
-    // When set, a row none of whose candidates exists is waited for only
-    // this long, renewed each time the page adds or removes fields; a field
-    // present but not ready yet is still waited for the whole window.
+    // When set, a row none of whose candidates is usable yet is waited for
+    // only this long, renewed each time the page adds or removes fields,
+    // never past the window.
     int missing_wait_ms = -1;
 };
 
