@@ -34,6 +34,10 @@ class SilentDialogs : public Dialogs {
     QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
         return {};
     }
+    bool question(QWidget*, const QString&, const QString&, bool) override { return false; }
+    QColor choose_colour(QWidget*, const QColor& initial, const QString&) override {
+        return initial;
+    }
 };
 
 struct Loaded {
