@@ -22,6 +22,7 @@
 #include "app/main_application.h"
 #include "app/main_window.h"
 #include "core/secrets.h"
+#include "silent_dialogs.h"
 #include "core/storage.h"
 #if __has_include("core/state_saver.h")
 #include "core/state_saver.h"
@@ -31,25 +32,7 @@ using namespace quorvik;
 
 namespace {
 
-class SilentDialogs : public Dialogs {
-  public:
-    void notify(QWidget*, const QString&, const QString&, const QString&) override {}
-    bool ask(QWidget*, const QString&, const QString&) override { return false; }
-    void message_box(QWidget*, Box, const QString&, const QString&) override {}
-    void prompt(QWidget*, const QString&, const QString&, std::function<void()> done) override {
-        if (done) done();
-    }
-    QString open_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    bool question(QWidget*, const QString&, const QString&, bool) override { return false; }
-    QColor choose_colour(QWidget*, const QColor& initial, const QString&) override {
-        return initial;
-    }
-};
+using bench::SilentDialogs;
 
 void write_state(const QString& data_dir) {
     Json c = Json::object();

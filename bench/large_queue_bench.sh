@@ -19,7 +19,7 @@ if [[ -n "$BASELINE" ]]; then
     OLD="${BASELINE_DIR:-$(mktemp -d)/baseline}"
     git worktree add --detach -q "$OLD" "$BASELINE"
     trap 'git worktree remove --force "$OLD"' EXIT
-    cp bench/large_queue_bench.cpp "$OLD/bench/"
+    cp bench/large_queue_bench.cpp bench/silent_dialogs.h "$OLD/bench/"
     grep -q large_queue_bench "$OLD/bench/CMakeLists.txt" || cat >>"$OLD/bench/CMakeLists.txt" <<'CM'
 add_executable(large_queue_bench large_queue_bench.cpp)
 target_link_libraries(large_queue_bench PRIVATE quorvik_app)

@@ -15,30 +15,13 @@
 #include "app/main_application.h"
 #include "app/profile_creation_tab.h"
 #include "core/secrets.h"
+#include "silent_dialogs.h"
 
 using namespace quorvik;
 
 namespace {
 
-class SilentDialogs : public Dialogs {
-  public:
-    void notify(QWidget*, const QString&, const QString&, const QString&) override {}
-    bool ask(QWidget*, const QString&, const QString&) override { return false; }
-    void message_box(QWidget*, Box, const QString&, const QString&) override {}
-    void prompt(QWidget*, const QString&, const QString&, std::function<void()> done) override {
-        if (done) done();
-    }
-    QString open_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString save_file(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    bool question(QWidget*, const QString&, const QString&, bool) override { return false; }
-    QColor choose_colour(QWidget*, const QColor& initial, const QString&) override {
-        return initial;
-    }
-};
+using bench::SilentDialogs;
 
 struct Loaded {
     QTemporaryDir dir;
