@@ -22,8 +22,8 @@
 #include "app/main_application.h"
 #include "app/main_window.h"
 #include "core/secrets.h"
-#include "silent_dialogs.h"
 #include "core/storage.h"
+#include "silent_dialogs.h"
 #if __has_include("core/state_saver.h")
 #include "core/state_saver.h"
 #endif
