@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/backlinks_tab.h"
+#include "app/backlinks/backlinks_tab.h"
 #include "app/main_application.h"
-#include "app/main_window.h"
+#include "app/shell/main_window.h"
 #include "core/secrets.h"
 #include "core/storage.h"
 #include "silent_dialogs.h"

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/main_application.h"
-#include "app/profile_creation_tab.h"
+#include "app/profiles/profile_creation_tab.h"
 #include "core/secrets.h"
 #include "silent_dialogs.h"
 

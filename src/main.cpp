@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "app/main_application.h"
-#include "app/signal_bridge.h"
+#include "app/shell/signal_bridge.h"
 #include "core/data_location.h"
 #include "core/version.h"
 

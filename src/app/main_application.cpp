@@ -15,14 +15,14 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/backlinks_tab.h"
-#include "app/brand_operations.h"
-#include "app/header_bar.h"
-#include "app/messages.h"
-#include "app/outreach_tab.h"
-#include "app/profile_creation_tab.h"
-#include "app/seo_tab.h"
-#include "app/workers.h"
+#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/brand_operations.h"
+#include "app/shell/header_bar.h"
+#include "app/shell/messages.h"
+#include "app/outreach/outreach_tab.h"
+#include "app/profiles/profile_creation_tab.h"
+#include "app/seo/seo_tab.h"
+#include "app/shell/workers.h"
 #include "appearance/onboarding_wizard.h"
 #include "appearance/theme_controller.h"
 #include "core/profile_platforms_seed.h"

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/app_context.h"
-#include "app/main_window.h"
+#include "app/shell/app_context.h"
+#include "app/shell/main_window.h"
 #include "appearance/skill_level.h"
 #include "core/data_location.h"
 #include "core/state_saver.h"

@@ -351,6 +351,14 @@ QString readable_text_on(const QString& background) {
     return 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? "#ffffff" : "#000000";
 }
 
+QPushButton* action_button(QWidget* parent, const QString& label, QObject* context,
+                           std::function<void()> action) {
+    auto* b = new QPushButton(label, parent);
+    b->setAutoDefault(false);
+    if (action) QObject::connect(b, &QPushButton::clicked, context, std::move(action));
+    return b;
+}
+
 void set_button_colour(QPushButton* button, const QString& colour) {
     button->setProperty("button_colour", colour);
     const QColor hover = QColor(colour).darker(125);

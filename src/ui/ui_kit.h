@@ -100,6 +100,12 @@ QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& te
 // An option menu named `name`.
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options);
 
+// A button that runs `action` on a click while `context` lives. It is never
+// an auto-default, so Enter in a dialog presses only the dialog's own
+// default; its label is its accessible name.
+QPushButton* action_button(QWidget* parent, const QString& label, QObject* context,
+                           std::function<void()> action);
+
 // --- button colours: a button's own colour lives in the "button_colour"
 // property, so the theme pass can tell coloured buttons apart ---
 

@@ -10,16 +10,16 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "app/backlinks_tab.h"
-#include "app/brand_operations.h"
+#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/brand_operations.h"
 #include "app/main_application.h"
-#include "app/outreach_tab.h"
-#include "app/profile_creation_tab.h"
-#include "app/seo_tab.h"
-#include "app/site_dialog.h"
-#include "app/site_files.h"
-#include "app/site_processing.h"
-#include "app/workers.h"
+#include "app/outreach/outreach_tab.h"
+#include "app/profiles/profile_creation_tab.h"
+#include "app/seo/seo_tab.h"
+#include "app/backlinks/site_dialog.h"
+#include "app/backlinks/site_files.h"
+#include "app/backlinks/site_processing.h"
+#include "app/shell/workers.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/site_dialog.h"
+#include "app/backlinks/site_dialog.h"
 #include "app_harness.h"
 #include "core/directories_seed.h"
 

@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/brand_setup_dialog.h"
+#include "app/backlinks/brand_setup_dialog.h"
 #include "app_harness.h"
 #include "core/csv.h"
 #include "core/templates.h"

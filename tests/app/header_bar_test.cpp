@@ -1,6 +1,6 @@
 // The header bar, About, backup, restore and reset, the skill level and the
 // first-run wizard, driven through the real window on real data folders.
-#include "app/header_bar.h"
+#include "app/shell/header_bar.h"
 
 #include <zip.h>
 

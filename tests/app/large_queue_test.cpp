@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QPushButton>
 
-#include "app/header_bar.h"
+#include "app/shell/header_bar.h"
 #include "app_harness.h"
 #include "core/state_saver.h"
 

@@ -8,12 +8,12 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "app/backlinks_tab.h"
+#include "app/backlinks/backlinks_tab.h"
 #include "app/main_application.h"
-#include "app/outreach_tab.h"
-#include "app/profile_creation_tab.h"
-#include "app/seo_tab.h"
-#include "app/workers.h"
+#include "app/outreach/outreach_tab.h"
+#include "app/profiles/profile_creation_tab.h"
+#include "app/seo/seo_tab.h"
+#include "app/shell/workers.h"
 #include "core/profile_platforms_seed.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"

@@ -209,7 +209,7 @@ TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
     EXPECT_EQ(last_notice(a)->message, "No queued or follow-up sites remain.");
 }
 
-TEST(UiQueue, MessagesAreHandledInOrderAndUnknownKindsDropped) {
+TEST(UiQueue, MessagesAreHandledInOrder) {
     TempBase dir;
     dir.write_json("data/config.json",
                    brand_config(Json::array({site_map("S", "https://s.test")})));
@@ -220,17 +220,13 @@ TEST(UiQueue, MessagesAreHandledInOrderAndUnknownKindsDropped) {
     }());
     App a(dir);
     auto gate = std::make_shared<Gate>();
-    a.m().workers().ui_queue.put({"log", Json("one"), nullptr});
-    a.m().workers().ui_queue.put({"mystery", Json("ignored"), nullptr});
-    a.m().workers().ui_queue.put({"profile_log", Json("two"), nullptr});
-    a.m().workers().ui_queue.put(
-        {"profile_pause", Json{{"platform_name", "Plat"}, {"phase", "pre_fill"}}, gate});
-    a.m().workers().ui_queue.put(
-        {"profile_pause", Json{{"platform_name", "Plat"}, {"prompt", "Check it."}}, nullptr});
+    Workers& w = a.m().workers();
+    w.post(msg::Log{"one"});
+    w.post(msg::ProfileLog{"two"});
+    w.post(msg::ProfilePause{"Plat", "pre_fill", "", gate});
+    w.post(msg::ProfilePause{"Plat", "", "Check it.", nullptr});
     a.m().profile_creation_tab().profile_processing = true;
-    a.m().workers().ui_queue.put({"profile_processing_result",
-                                  Json{{"success", false}, {"index", 0}, {"error", "boom"}},
-                                  nullptr});
+    w.post(msg::ProfileProcessingResult{0, "", false, "boom"});
     ASSERT_TRUE(wait_until([&] { return !a.m().profile_creation_tab().profile_processing; }));
     EXPECT_EQ(log_lines(a),
               (QStringList{"one", "[Profile] two", "[Profile] Auto-fill failed for Plat: boom"}));

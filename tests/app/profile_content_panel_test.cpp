@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 
-#include "app/profile_dialogs.h"
+#include "app/profiles/profile_dialogs.h"
 #include "app_harness.h"
 
 using namespace quorvik;

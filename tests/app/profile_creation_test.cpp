@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/browser_opener.h"
-#include "app/profile_dialogs.h"
+#include "app/shell/browser_opener.h"
+#include "app/profiles/profile_dialogs.h"
 #include "app_harness.h"
 
 using namespace quorvik;

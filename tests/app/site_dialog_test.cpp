@@ -1,6 +1,6 @@
 // The site dialog through its real widgets, and opening a site in the
 // browser chosen in the tab.
-#include "app/site_dialog.h"
+#include "app/backlinks/site_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

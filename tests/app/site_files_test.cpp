@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 
-#include "app/bulk_add_dialog.h"
+#include "app/backlinks/bulk_add_dialog.h"
 #include "app_harness.h"
 
 using namespace quorvik;

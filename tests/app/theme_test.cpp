@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/header_bar.h"
+#include "app/shell/header_bar.h"
 #include "app_harness.h"
 #include "appearance/theme_controller.h"
 #include "appearance/theme_editor.h"

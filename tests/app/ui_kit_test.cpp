@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs.h"
-#include "app/site_dialog.h"
+#include "app/backlinks/site_dialog.h"
 #include "app_harness.h"
 
 using namespace quorvik;

@@ -14,8 +14,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "app/brand_setup_dialog.h"
-#include "app/bulk_add_dialog.h"
+#include "app/backlinks/brand_setup_dialog.h"
+#include "app/backlinks/bulk_add_dialog.h"
 #include "app_harness.h"
 #include "ui/ui_kit.h"
 

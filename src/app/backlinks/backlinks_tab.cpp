@@ -1,0 +1,759 @@
+#include "app/backlinks/backlinks_tab.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <mutex>
+
+#include "app/backlinks/brand_operations.h"
+#include "app/shell/browser_opener.h"
+#include "app/shell/messages.h"
+#include "app/backlinks/site_dialog.h"
+#include "app/backlinks/site_files.h"
+#include "app/backlinks/site_processing.h"
+#include "appearance/tab_help.h"
+#include "core/directories_seed.h"
+#include "core/storage.h"
+#include "core/templates.h"
+#include "ui/ui_kit.h"
+
+namespace quorvik {
+
+namespace {
+
+const char* const BRAND_GRID_KEYS[] = {
+    "username",
+    "email",
+    "phone",
+    "password",
+    "site_name",
+    "site_url",
+    "logo_url",
+    "founder_name",
+    "founding_year",
+    "default_anchor_text",
+    "default_target_url",
+    "extra_link_1_label",
+    "extra_link_1_anchor",
+    "extra_link_1_url",
+    "extra_link_2_label",
+    "extra_link_2_anchor",
+    "extra_link_2_url",
+    "same_as_links",
+    "support_email",
+    "company_description",
+    "bio_template",
+};
+const QSet<QString> MULTI_LINE_KEYS = {"bio_template", "same_as_links", "company_description"};
+
+// Site fields that fall back to a brand value, with that brand key.
+const std::pair<std::string BacklinkSite::*, const char*> BRAND_FALLBACKS[] = {
+    {&BacklinkSite::anchor_text, "default_anchor_text"},
+    {&BacklinkSite::target_url, "default_target_url"},
+    {&BacklinkSite::extra_link_1_label, "extra_link_1_label"},
+    {&BacklinkSite::extra_link_1_anchor, "extra_link_1_anchor"},
+    {&BacklinkSite::extra_link_1_url, "extra_link_1_url"},
+    {&BacklinkSite::extra_link_2_label, "extra_link_2_label"},
+    {&BacklinkSite::extra_link_2_anchor, "extra_link_2_anchor"},
+    {&BacklinkSite::extra_link_2_url, "extra_link_2_url"},
+};
+
+const char* const GREY_BUTTON =
+    "QPushButton { background: #555; color: white; border: none; border-radius: 6px; }"
+    "QPushButton:hover { background: #666; }"
+    "QPushButton:disabled { color: #bbb; }";
+
+constexpr int SITE_ROWS = 14;
+constexpr int LOG_LINES = 18;
+
+QLabel* heading(QWidget* parent, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPointSize(18);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QString without_trailing_slashes(QString url) {
+    while (url.endsWith('/')) url.chop(1);
+    return url;
+}
+
+}  // namespace
+
+BacklinksTab::BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page)
+    : QObject(page), m_ctx(std::move(ctx)) {
+    current_progress_index = position_value(m_ctx.state.app_config.value("progress", Json::object())
+                                                .value("current_progress_index", Json(0)));
+    m_processing = new SiteProcessing(m_ctx, *this);
+    m_files = new SiteFiles(m_ctx, *this);
+    m_brand = new BrandOperations(m_ctx, *this, seo);
+    _build_profile_tab(page);
+}
+
+// ------------------------------------------------------------------ layout
+
+void BacklinksTab::_build_profile_tab(QWidget* page) {
+    // The tab is taller than the window, so it scrolls as a whole.
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page_layout->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    content->setObjectName("profile_tab_content");
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+    layout->addWidget(_build_top_block(content));
+
+    auto* body = new QHBoxLayout();
+    body->setSpacing(12);
+    body->addWidget(_build_queue_column(content), 1);
+    body->addWidget(_build_side_column(content), 0);
+    layout->addLayout(body, 1);
+    scroll->setWidget(content);
+}
+
+QPushButton* BacklinksTab::_button(QWidget* parent, const QString& label,
+                                   std::function<void()> action) {
+    QPushButton* b = ui::action_button(parent, label, this, std::move(action));
+    buttons.insert(label, b);
+    return b;
+}
+
+QPushButton* BacklinksTab::_later_button(QWidget* parent, const QString& label,
+                                         const QString& tooltip) {
+    auto* b = new QPushButton(label, parent);
+    b->setAutoDefault(false);
+    b->setEnabled(false);
+    b->setToolTip(tooltip);
+    buttons.insert(label, b);
+    return b;
+}
+
+QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+
+    auto* title_row = new QHBoxLayout();
+    title_row->addWidget(heading(block, "Website and Brand Setup"));
+    auto* help = _button(block, QString::fromUtf8("\u2753 Help"),
+                         [this] { show_tab_help(m_ctx.messages.window(), "Profile Backlinks"); });
+    help->setFixedSize(80, 28);
+    help->setStyleSheet(QString(GREY_BUTTON) + "QPushButton { font-size: 9pt; }");
+    title_row->addWidget(help);
+    title_row->addStretch(1);
+    auto* setup = _button(block, "Quick Website Setup",
+                          [this] { m_brand->open_website_brand_setup_dialog(); });
+    setup->setFixedWidth(150);
+    title_row->addWidget(setup);
+    layout->addLayout(title_row);
+
+    auto* hint = new QLabel(
+        "Enter your website and brand details once. These values are reused for backlinks, "
+        "SEO, outreach, and profile generation.",
+        block);
+    hint->setWordWrap(true);
+    hint->setStyleSheet("color: #aaaaaa;");
+    layout->addWidget(hint);
+
+    auto* template_row = new QHBoxLayout();
+    template_menu = new QComboBox(block);
+    template_row->addWidget(ui::field_label(block, "Optional Template", template_menu));
+    template_menu->setObjectName("template_menu");
+    template_menu->addItems(get_template_names());
+    // A stored name that is no template is shown as it is.
+    if (template_menu->findText(m_ctx.state.active_template->get()) < 0) {
+        template_menu->addItem(m_ctx.state.active_template->get());
+    }
+    template_menu->setCurrentText(m_ctx.state.active_template->get());
+    template_menu->setMinimumWidth(160);
+    // "activated" also fires when the shown template is chosen again.
+    connect(template_menu, &QComboBox::activated, this, [this](int index) {
+        const QString name = template_menu->itemText(index);
+        m_ctx.state.active_template->set(name);
+        m_brand->apply_template(name, false);
+    });
+    connect(m_ctx.state.active_template, &BoundText::changed, template_menu,
+            [this](const QString& v) {
+                if (template_menu->findText(v) < 0) template_menu->addItem(v);
+                template_menu->setCurrentText(v);
+            });
+    template_row->addWidget(template_menu);
+    template_row->addWidget(_button(block, "Export Template Snapshot",
+                                    [this] { m_brand->export_template_snapshot(); }));
+    template_row->addWidget(
+        _button(block, "Export Setup CSV", [this] { m_brand->export_website_brand_csv(); }));
+    template_row->addStretch(1);
+    layout->addLayout(template_row);
+
+    auto* fields = new QWidget(block);
+    fields->setObjectName("brand_fields");
+    QStringList keys;
+    for (const char* k : BRAND_GRID_KEYS) keys << k;
+    _build_shared_profile_fields(fields, keys, 3);
+    layout->addWidget(fields);
+
+    auto* save_row = new QHBoxLayout();
+    save_row->addStretch(1);
+    save_row->addWidget(
+        _button(block, "Save Profile Defaults", [this] { m_brand->save_profile_defaults(); }));
+    layout->addLayout(save_row);
+    return block;
+}
+
+void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStringList& keys,
+                                                int columns) {
+    auto* grid = new QGridLayout(container);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString& key = keys[i];
+        BoundText* value = m_ctx.state.profile_vars.value(key);
+        auto* cell = new QWidget(container);
+        auto* cell_layout = new QVBoxLayout(cell);
+        cell_layout->setContentsMargins(8, 8, 8, 8);
+        cell_layout->setSpacing(3);
+        const auto label_it = PROFILE_FIELD_LABELS.find(ss(key));
+        const QString label_text =
+            label_it == PROFILE_FIELD_LABELS.end() ? key : qs(json_to_text(*label_it));
+        auto* label = new QLabel(label_text, cell);
+        cell_layout->addWidget(label);
+
+        if (MULTI_LINE_KEYS.contains(key)) {
+            auto* box = ui::text_box(cell, label_text, value->get());
+            box->setObjectName(key);
+            box->setFixedHeight(84);
+            // Every edit, not only key releases: paste and cut from the menu
+            // release no key.
+            connect(box, &QPlainTextEdit::textChanged, value,
+                    [box, value] { value->set(box->toPlainText().trimmed()); });
+            connect(value, &BoundText::changed, box, [box](const QString& v) {
+                if (box->toPlainText().trimmed() != v) box->setPlainText(v);
+            });
+            profile_textboxes.insert(key, box);
+            ui::name_field(box, label);
+            cell_layout->addWidget(box);
+        } else {
+            auto* entry = ui::entry(cell, label_text, value->get());
+            entry->setObjectName(key);
+            if (key == "password") {
+                entry->setEchoMode(QLineEdit::Password);
+                entry->setStyleSheet("lineedit-password-character: 42;");  // "*"
+            }
+            // BoundText ignores an unchanged value, which ends the round trip.
+            connect(entry, &QLineEdit::textChanged, value, &BoundText::set);
+            connect(value, &BoundText::changed, entry, [entry](const QString& v) {
+                if (entry->text() != v) entry->setText(v);
+            });
+            profile_entries.insert(key, entry);
+            ui::name_field(entry, label);
+            cell_layout->addWidget(entry);
+        }
+        cell_layout->addStretch(1);
+        grid->addWidget(cell, i / columns, i % columns);
+    }
+}
+
+QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(heading(column, "Backlink Site Queue"));
+    stats_label = new QLabel(column);
+    stats_label->setObjectName("stats_label");
+    layout->addWidget(stats_label);
+
+    site_tree = new QTreeWidget(column);
+    site_tree->setObjectName("site_tree");
+    ui::name_field(site_tree, "Backlink Site Queue");
+    site_tree->setColumnCount(4);
+    site_tree->setHeaderLabels({"Name", "Status", "Type", "Signup/Profile URL"});
+    site_tree->setRootIsDecorated(false);
+    site_tree->setItemsExpandable(false);
+    site_tree->setUniformRowHeights(true);
+    site_tree->setAllColumnsShowFocus(true);
+    site_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Starting widths only: the user drags them, and the URL takes what is left.
+    site_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    site_tree->header()->setStretchLastSection(true);
+    const int widths[] = {220, 120, 130, 380};
+    for (int c = 0; c < 4; ++c) site_tree->header()->resizeSection(c, widths[c]);
+    // Fourteen rows as the style draws them, measured on a probe row.
+    site_tree->addTopLevelItem(new QTreeWidgetItem({"probe"}));
+    const int row_height = site_tree->sizeHintForRow(0);
+    site_tree->clear();
+    site_tree->setFixedHeight(site_tree->header()->sizeHint().height() + SITE_ROWS * row_height +
+                              2 * site_tree->frameWidth() +
+                              site_tree->horizontalScrollBar()->sizeHint().height());
+    connect(site_tree, &QTreeWidget::itemSelectionChanged, this, [this] { update_site_details(); });
+    connect(site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
+    layout->addWidget(site_tree);
+
+    // Ten buttons do not fit beside the details column in one row.
+    auto* grid = new QGridLayout();
+    grid->setSpacing(6);
+    QPushButton* row_buttons[] = {
+        _button(column, "Add Site", [this] { open_new_site_dialog(); }),
+        _button(column, "Bulk Add (50+)", [this] { m_files->bulk_add_sites_dialog(); }),
+        _button(column, "Edit Site", [this] { open_site_dialog(); }),
+        _button(column, "Delete Site", [this] { delete_selected_site(); }),
+        _button(column, "Duplicate", [this] { duplicate_selected_site(); }),
+        _button(column, "Load Starter Directories", [this] { load_top_directories(); }),
+        _button(column, "Import Sites", [this] { m_files->import_sites(); }),
+        _button(column, "Save Sites", [this] { persist_sites(true); }),
+        _button(column, "Export CSV", [this] { m_files->export_sites(); }),
+        _button(column, "Export JSON", [this] { m_files->export_sites_json(); }),
+    };
+    for (int i = 0; i < 10; ++i) grid->addWidget(row_buttons[i], i / 3, i % 3);
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    return column;
+}
+
+QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
+    auto* column = new QWidget(parent);
+    column->setFixedWidth(460);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(heading(column, "Selected Site Details"));
+    site_details = new QPlainTextEdit(column);
+    site_details->setObjectName("site_details");
+    ui::name_field(site_details, "Selected Site Details");
+    site_details->setFixedHeight(240);
+    site_details->setReadOnly(true);
+    layout->addWidget(site_details);
+
+    auto* browser_row = new QHBoxLayout();
+    browser_menu = new QComboBox(column);
+    browser_row->addWidget(ui::field_label(column, "Browser", browser_menu));
+    browser_menu->setObjectName("browser_menu");
+    browser_menu->addItems({"Default", "Chrome", "Edge", "Firefox"});
+    browser_menu->setFixedWidth(140);
+    browser_menu->setCurrentText(m_ctx.state.browser_choice->get());
+    connect(browser_menu, &QComboBox::currentTextChanged, m_ctx.state.browser_choice,
+            &BoundText::set);
+    connect(m_ctx.state.browser_choice, &BoundText::changed, browser_menu,
+            [this](const QString& v) {
+                if (browser_menu->currentText() != v) browser_menu->setCurrentText(v);
+            });
+    browser_row->addWidget(browser_menu);
+    browser_row->addStretch(1);
+    layout->addLayout(browser_row);
+
+    layout->addWidget(
+        _button(column, "Open Site Only", [this] { open_selected_site_in_browser(); }));
+    layout->addWidget(
+        _button(column, "Process Selected", [this] { m_processing->process_selected_site(); }));
+    layout->addWidget(
+        _button(column, "Process Next Queued", [this] { m_processing->process_next_site(); }));
+    layout->addWidget(
+        _button(column, "Verify Selected", [this] { m_processing->verify_selected_site(); }));
+    layout->addWidget(_button(column, "Verify All", [this] { m_processing->verify_all_sites(); }));
+    layout->addWidget(_button(column, "Mark Verified", [this] { mark_selected_verified(); }));
+    layout->addWidget(_button(column, "Skip Selected", [this] { skip_selected_site(); }));
+
+    layout->addWidget(heading(column, "Automation Log"));
+    profile_log = new QPlainTextEdit(column);
+    profile_log->setObjectName("profile_log");
+    ui::name_field(profile_log, "Automation Log");
+    profile_log->setReadOnly(true);
+    profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Its own colours: themes leave the log alone.
+    profile_log->setStyleSheet(
+        "QPlainTextEdit { background: #1e1e1e; color: #c7ffd1; border: 1px solid #333; }");
+    QPalette pal = profile_log->palette();
+    pal.setColor(QPalette::Text, QColor("#c7ffd1"));
+    pal.setColor(QPalette::Base, QColor("#1e1e1e"));
+    profile_log->setPalette(pal);
+    profile_log->setMinimumHeight(LOG_LINES * profile_log->fontMetrics().lineSpacing() +
+                                  2 * profile_log->frameWidth() + 8);
+    layout->addWidget(profile_log, 1);
+    return column;
+}
+
+// ------------------------------------------------------------ list and details
+
+std::optional<int> BacklinksTab::_selected_site_index() const {
+    std::optional<int> first;
+    for (QTreeWidgetItem* item : site_tree->selectedItems()) {
+        const int row = site_tree->indexOfTopLevelItem(item);
+        if (row >= 0 && (!first || row < *first)) first = row;
+    }
+    return first;
+}
+
+int BacklinksTab::_find_next_progress_index() const {
+    std::lock_guard lock(m_ctx.state.records_mutex);
+    for (size_t i = 0; i < m_ctx.state.sites.size(); ++i) {
+        const std::string& s = m_ctx.state.sites[i]->status;
+        if (s == "Queued" || s == "Needs Follow-Up" || s == "Failed") return int(i);
+    }
+    return 0;
+}
+
+void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
+    QList<QTreeWidgetItem*> rows;
+    int queued = 0, verified = 0, follow_up = 0;
+    bool one_row = false;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        const int count = int(m_ctx.state.sites.size());
+        one_row =
+            changed && *changed >= 0 && *changed < count && count == site_tree->topLevelItemCount();
+        if (!one_row) rows.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            const BacklinkSite& s = *m_ctx.state.sites[size_t(i)];
+            if (!one_row || i == *changed) {
+                const QStringList texts = {qs(s.name), qs(s.status), qs(s.platform_type),
+                                           qs(s.display_url())};
+                QTreeWidgetItem* item = one_row ? site_tree->topLevelItem(i) : nullptr;
+                if (!item) {
+                    item = new QTreeWidgetItem(texts);
+                    item->setData(0, Qt::UserRole, QString::number(i));
+                    rows.append(item);
+                } else {
+                    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
+                }
+                item->setToolTip(3, texts[3]);
+            }
+            queued += s.status == "Queued";
+            verified += s.backlink_verified;
+            follow_up += s.status == "Needs Follow-Up";
+        }
+    }
+    if (!one_row) {
+        // Rows keep their positions, so the same positions stay selected.
+        QList<int> selected;
+        for (QTreeWidgetItem* item : site_tree->selectedItems()) {
+            selected.append(site_tree->indexOfTopLevelItem(item));
+        }
+        const QSignalBlocker block(site_tree);
+        site_tree->clear();
+        site_tree->addTopLevelItems(rows);
+        for (int row : selected) {
+            if (row >= 0 && row < rows.size()) rows[row]->setSelected(true);
+        }
+    }
+    current_progress_index = _find_next_progress_index();
+    const int total = site_tree->topLevelItemCount();
+    stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
+                             .arg(total)
+                             .arg(queued)
+                             .arg(verified)
+                             .arg(follow_up)
+                             .arg(total ? current_progress_index + 1 : 0));
+    emit sites_changed();
+}
+
+void BacklinksTab::select_site(int position) {
+    _select_row(position);
+    m_ctx.state.selected_site_index = position;
+}
+
+void BacklinksTab::_select_row(int position) {
+    QTreeWidgetItem* item = site_tree->topLevelItem(position);
+    if (!item) return;
+    const QSignalBlocker block(site_tree);
+    site_tree->clearSelection();
+    site_tree->setCurrentItem(item);
+    item->setSelected(true);
+    site_tree->setFocus();
+    site_tree->scrollToItem(item);
+}
+
+void BacklinksTab::_restore_selection() {
+    const int count = site_tree->topLevelItemCount();
+    if (count == 0) {
+        const QSignalBlocker block(site_tree);
+        site_tree->clearSelection();
+        emit sites_changed();
+        return;
+    }
+    m_ctx.state.selected_site_index = std::clamp(m_ctx.state.selected_site_index, 0, count - 1);
+    _select_row(m_ctx.state.selected_site_index);
+    current_progress_index = _find_next_progress_index();
+    emit sites_changed();
+}
+
+void BacklinksTab::update_site_details() {
+    site_details->clear();
+    const std::optional<int> index = _selected_site_index();
+    std::optional<BacklinkSite> selected;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (index && *index < int(m_ctx.state.sites.size())) selected = *m_ctx.state.sites[*index];
+    }
+    if (!selected) {
+        site_details->setPlainText(DETAILS_PLACEHOLDER);
+        return;
+    }
+    const BacklinkSite& s = *selected;
+    m_ctx.state.selected_site_index = *index;
+
+    auto brand = [this](const char* key) {
+        return m_ctx.state.profile_vars.value(key)->get().trimmed();
+    };
+    auto or_brand = [&](const std::string& own, const char* key) {
+        return own.empty() ? brand(key) : qs(own);
+    };
+    const QStringList lines = {
+        "Name: " + qs(s.name),
+        "Status: " + qs(s.status),
+        "Type: " + qs(s.platform_type),
+        "Signup URL: " + qs(s.signup_url),
+        "Profile URL: " + qs(s.profile_url),
+        "Target URL: " + or_brand(s.target_url, "default_target_url"),
+        "Anchor Text: " + or_brand(s.anchor_text, "default_anchor_text"),
+        "Extra Link 1: " + QStringList{or_brand(s.extra_link_1_label, "extra_link_1_label"),
+                                       or_brand(s.extra_link_1_anchor, "extra_link_1_anchor"),
+                                       or_brand(s.extra_link_1_url, "extra_link_1_url")}
+                               .join(" | "),
+        "Extra Link 2: " + QStringList{or_brand(s.extra_link_2_label, "extra_link_2_label"),
+                                       or_brand(s.extra_link_2_anchor, "extra_link_2_anchor"),
+                                       or_brand(s.extra_link_2_url, "extra_link_2_url")}
+                               .join(" | "),
+        "Backlink URL: " + qs(s.backlink_url),
+        QString("Verified: ") + (s.backlink_verified ? "Yes" : "No"),
+        "Tags: " + qs(s.tags),
+        "Last Processed: " + qs(s.last_processed),
+        "Last Result: " + qs(s.last_result),
+        "",
+        "Notes:",
+        qs(s.notes),
+    };
+    site_details->setPlainText(lines.join("\n"));
+    emit site_selected(*index);
+    m_ctx.save_config();
+    emit site_details_shown();
+}
+
+void BacklinksTab::_append_profile_log(const QString& message) {
+    QTextCursor cursor = profile_log->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString("[%1] %2\n").arg(m_ctx.now().toString("HH:mm:ss"), message));
+    profile_log->verticalScrollBar()->setValue(profile_log->verticalScrollBar()->maximum());
+}
+
+bool BacklinksTab::persist_sites(bool show_message) {
+    if (!show_message) {
+        m_ctx.request_save(SITES_MIRROR);
+        return true;
+    }
+    // The user asked for this save, so its result is shown.
+    if (!m_ctx.save_now(SITES_MIRROR)) return false;
+    m_ctx.messages._silent_popup("Sites Saved", "Backlink site data saved.");
+    return true;
+}
+
+void BacklinksTab::set_verifying(bool running) {
+    if (QPushButton* b = buttons.value("Verify Selected")) {
+        b->setEnabled(!running);
+        b->setText(running ? "Verifying..." : "Verify Selected");
+    }
+}
+
+// ------------------------------------------------------------ site editing
+
+std::optional<int> BacklinksTab::_require_selected_site() {
+    const std::optional<int> index = _selected_site_index();
+    if (!index || *index >= int(m_ctx.state.sites.size())) {
+        m_ctx.messages._silent_popup("Select Site", "Select a site first.", "info");
+        return std::nullopt;
+    }
+    return index;
+}
+
+void BacklinksTab::_fill_from_brand(BacklinkSite& site) const {
+    for (const auto& [member, key] : BRAND_FALLBACKS) {
+        if ((site.*member).empty())
+            site.*member = ss(m_ctx.state.profile_vars.value(key)->get().trimmed());
+    }
+}
+
+void BacklinksTab::_finish_site_change(int row) {
+    persist_sites(false);
+    refresh_site_tree(row);
+    update_site_details();
+    m_ctx.save_config();
+}
+
+void BacklinksTab::open_new_site_dialog() {
+    _open_site_dialog(std::nullopt);
+}
+
+void BacklinksTab::open_site_dialog() {
+    if (const auto index = _require_selected_site()) _open_site_dialog(index);
+}
+
+void BacklinksTab::_open_site_dialog(std::optional<int> position) {
+    // The window is blocked only once the dialog shows, 50 ms from now.
+    if (site_dialog) return;
+    BacklinkSite site;
+    if (position) {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (*position < 0 || *position >= int(m_ctx.state.sites.size())) return;
+        site = *m_ctx.state.sites[*position];
+    } else {
+        _fill_from_brand(site);
+    }
+    auto refuse = [this](const QString& title, const QString& message) {
+        m_ctx.messages._silent_popup(title, message);
+    };
+    auto save = [this, position](const BacklinkSite& record) {
+        int row = 0;
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            if (position && *position < int(m_ctx.state.sites.size())) {
+                // In place, so a worker holding this record keeps a live one.
+                *m_ctx.state.sites[*position] = record;
+                row = *position;
+            } else {
+                m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(record));
+                row = int(m_ctx.state.sites.size()) - 1;
+            }
+        }
+        persist_sites(false);
+        refresh_site_tree(row);
+        _select_row(row);
+        update_site_details();
+        m_ctx.save_config();
+    };
+    site_dialog = new SiteDialog(m_ctx.messages.window(), site, !position, refuse, save);
+    connect(site_dialog, &QDialog::finished, this, [this] { site_dialog = nullptr; });
+    m_ctx.messages._show_dialog(site_dialog);
+}
+
+void BacklinksTab::delete_selected_site() {
+    const auto index = _require_selected_site();
+    if (!index) return;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        m_ctx.state.sites.erase(m_ctx.state.sites.begin() + *index);
+    }
+    _finish_site_change(*index);
+}
+
+void BacklinksTab::duplicate_selected_site() {
+    const auto index = _require_selected_site();
+    if (!index) return;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        auto copy = std::make_shared<BacklinkSite>(*m_ctx.state.sites[*index]);
+        copy->name += " Copy";
+        copy->status = "Queued";
+        copy->backlink_verified = false;
+        copy->last_processed.clear();
+        copy->last_result.clear();
+        m_ctx.state.sites.push_back(copy);
+    }
+    persist_sites(false);
+    refresh_site_tree();
+    m_ctx.save_config();
+}
+
+void BacklinksTab::load_top_directories() {
+    int added = 0;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        QSet<QString> known;
+        for (const auto& s : m_ctx.state.sites) {
+            if (!s->signup_url.empty()) known.insert(without_trailing_slashes(qs(s->signup_url)));
+        }
+        for (const Json& entry : TOP_CRYPTO_FINTECH_DIRECTORIES) {
+            BacklinkSite site = BacklinkSite::from_dict(entry);
+            const QString key = without_trailing_slashes(qs(site.signup_url));
+            if (known.contains(key)) continue;
+            _fill_from_brand(site);
+            m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(site));
+            known.insert(key);
+            ++added;
+        }
+    }
+    persist_sites(false);
+    refresh_site_tree();
+    _restore_selection();
+    update_site_details();
+    m_ctx.save_config();
+    m_ctx.messages._silent_popup("Directories Loaded",
+                                 QString("Added %1 starter directories.").arg(added));
+}
+
+void BacklinksTab::mark_selected_verified() {
+    const auto index = _require_selected_site();
+    if (!index) return;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
+        s.backlink_verified = true;
+        s.status = "Verified";
+        s.last_result = "Marked as verified manually.";
+    }
+    _finish_site_change(*index);
+}
+
+void BacklinksTab::skip_selected_site() {
+    const auto index = _require_selected_site();
+    if (!index) return;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
+        s.status = "Skipped";
+        s.last_result = "Skipped manually.";
+    }
+    _finish_site_change(*index);
+}
+
+void BacklinksTab::open_selected_site_in_browser() {
+    const auto index = _require_selected_site();
+    if (!index) return;
+    QString url;
+    QString name;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        const BacklinkSite& s = *m_ctx.state.sites[*index];
+        url = qs(s.signup_url.empty() ? s.profile_url : s.signup_url).trimmed();
+        name = qs(s.name);
+    }
+    if (url.isEmpty()) {
+        m_ctx.messages._silent_popup("Missing URL", "Selected site has no URL to open.");
+        return;
+    }
+    if (!open_url_in_browser(m_ctx.messages, m_ctx.state.browser_choice->get(), url,
+                             m_ctx.options.open_default_url))
+        return;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        BacklinkSite& s = *m_ctx.state.sites[*index];
+        s.status = "In Progress";
+        s.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
+        s.last_result = "Opened in browser for manual profile/backlink creation";
+    }
+    persist_sites(false);
+    refresh_site_tree(*index);
+    update_site_details();
+    _append_profile_log("Opened site in browser: " + name);
+}
+
+}  // namespace quorvik

@@ -1,0 +1,308 @@
+// The site worker and the verification workers. Workers never touch
+// widgets or files: they post messages, handled here on the main thread.
+#include "app/backlinks/site_processing.h"
+
+#include "app/backlinks/backlinks_tab.h"
+#include "app/shell/messages.h"
+#include "app/shell/workers.h"
+#include "automation/site_submission.h"
+#include "automation/verification.h"
+#include "core/storage.h"
+
+namespace quorvik {
+
+namespace {
+
+bool is_pending(const std::string& status) {
+    return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
+}
+
+// A run cut short from outside; it leaves its record alone.
+struct Interrupted {};
+
+QStringList to_qlist(const std::vector<std::string>& items) {
+    QStringList out;
+    for (const auto& s : items) out.append(qs(s));
+    return out;
+}
+
+}  // namespace
+
+SiteProcessing::SiteProcessing(TabContext ctx, BacklinksTab& tab)
+    : QObject(&tab), m_ctx(std::move(ctx)), m_tab(tab) {
+    _register_handlers();
+}
+
+// -------------------------------------------------------- site processing
+
+void SiteProcessing::process_selected_site() {
+    const auto index = m_tab._selected_site_index();
+    if (!index) {
+        m_ctx.messages._silent_popup("Select Site", "Select a site first.");
+        return;
+    }
+    _start_processing(*index);
+}
+
+void SiteProcessing::process_next_site() {
+    std::optional<int> next;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        for (size_t i = 0; i < m_ctx.state.sites.size(); ++i) {
+            if (is_pending(m_ctx.state.sites[i]->status)) {
+                next = int(i);
+                break;
+            }
+        }
+    }
+    if (!next) {
+        m_ctx.messages._silent_popup("Queue Complete", "No queued or follow-up sites remain.");
+        return;
+    }
+    m_tab.select_site(*next);
+    m_tab.update_site_details();
+    _start_processing(*next);
+}
+
+void SiteProcessing::_start_processing(int position) {
+    if (processing) {
+        m_ctx.messages._silent_popup("Busy", "A site is already being processed.");
+        return;
+    }
+    if (position < 0 || position >= int(m_ctx.state.sites.size())) return;
+    std::shared_ptr<BacklinkSite> site = m_ctx.state.sites[size_t(position)];
+    QString name;
+    bool has_url = false;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        has_url = !site->profile_url.empty() || !site->signup_url.empty();
+        if (has_url) {
+            site->status = "In Progress";
+            site->last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
+            site->last_result = "Automation started";
+            name = qs(site->name);
+        }
+    }
+    if (!has_url) {
+        m_ctx.messages._silent_popup("Missing URL", "This site does not have a valid URL.");
+        return;
+    }
+    processing = true;
+    m_tab.refresh_site_tree();
+    m_tab.update_site_details();
+    m_tab.persist_sites(false);
+    m_tab._append_profile_log(QString("Starting processing for %1.").arg(name));
+    m_ctx.workers.start([this, position, site] { _run_processing_worker(position, site); });
+}
+
+void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<BacklinkSite> site) {
+    WorkerRun run(m_ctx.workers);
+    BacklinkSite copy;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        copy = *site;
+    }
+    msg::ProcessingResult result{position, qs(copy.name), false, {}};
+    try {
+        SubmissionOptions options = m_ctx.options.submission;
+        options.launch.stop = run.stop_token();
+        const PauseCallback pause = [&run](const BacklinkSite& s) {
+            run.pause(msg::Pause{qs(s.name), nullptr});
+        };
+        process_site_submission(copy, m_ctx.state.brand_snapshot(), run.log<msg::Log>(), pause,
+                                options);
+
+        QString page_url;
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            if (site->backlink_url.empty()) {
+                site->backlink_url =
+                    site->profile_url.empty() ? site->signup_url : site->profile_url;
+            }
+            copy = *site;
+        }
+        page_url = qs(!copy.backlink_url.empty()  ? copy.backlink_url
+                      : !copy.profile_url.empty() ? copy.profile_url
+                                                  : copy.signup_url);
+        const QStringList expected = to_qlist(copy.all_target_urls(m_ctx.state.brand_snapshot()));
+        FetchOptions fetch = m_ctx.options.fetch;
+        fetch.cancel = m_ctx.workers.cancel_flag();
+        const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
+        // Cut short by the shut-down: no verdict, and the record stays as it
+        // is; the next start sees the run was interrupted.
+        if (r.cancelled) throw Interrupted();
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            site->backlink_verified = r.verified;
+            if (r.verified) {
+                site->status = "Verified";
+                site->last_result = ss("Automation completed and verified on " + r.checked_url);
+            } else {
+                site->status = "Needs Follow-Up";
+                site->last_result =
+                    r.error.isEmpty()
+                        ? ss(QString("Automation completed. Verified %1 of %2 expected links on %3")
+                                 .arg(r.matched_urls.size())
+                                 .arg(expected.size())
+                                 .arg(r.checked_url))
+                        : ss("Automation completed, but verification failed: " + r.error);
+            }
+        }
+        result.success = true;
+    } catch (const Interrupted&) {
+        result.error = "The verification was cut short.";
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            site->status = "Failed";
+            site->last_result = e.what();
+        }
+        result.error = e.what();
+    }
+    run.finish(std::move(result));
+}
+
+// ---------------------------------------------------------- verification
+
+VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
+    BacklinkSite copy;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        copy = site;
+    }
+    const QString page_url = qs(!copy.profile_url.empty()    ? copy.profile_url
+                                : !copy.backlink_url.empty() ? copy.backlink_url
+                                                             : copy.signup_url);
+    const QStringList expected = to_qlist(copy.all_target_urls(brand));
+    FetchOptions fetch = m_ctx.options.fetch;
+    fetch.cancel = m_ctx.workers.cancel_flag();
+    const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
+    // A fetch cut short is no verdict: the record stays as it was.
+    if (r.cancelled) return r;
+
+    std::lock_guard lock(m_ctx.state.records_mutex);
+    site.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
+    site.backlink_verified = r.verified;
+    if (r.verified) {
+        site.status = "Verified";
+        site.last_result = ss("Verified links on " + r.checked_url);
+    } else {
+        site.status = "Needs Follow-Up";
+        site.last_result = r.error.isEmpty() ? ss(QString("Matched %1 of %2 expected links on %3")
+                                                      .arg(r.matched_urls.size())
+                                                      .arg(expected.size())
+                                                      .arg(r.checked_url))
+                                             : ss("Verification failed: " + r.error);
+    }
+    return r;
+}
+
+void SiteProcessing::verify_selected_site() {
+    const auto index = m_tab._selected_site_index();
+    if (!index || *index >= int(m_ctx.state.sites.size())) {
+        m_ctx.messages._silent_popup("Select Site", "Select a site first.");
+        return;
+    }
+    if (verifying_selected) {
+        m_ctx.messages._silent_popup("Busy", "A site is already being verified.");
+        return;
+    }
+    std::shared_ptr<BacklinkSite> site = m_ctx.state.sites[size_t(*index)];
+    QString name;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        name = qs(site->name);
+    }
+    // On a worker, so the window stays usable however slow the page is; the
+    // record changes only when the verdict is in.
+    verifying_selected = true;
+    m_tab.set_verifying(true);
+    m_tab._append_profile_log(QString("Verifying %1...").arg(name));
+    const Json brand = m_ctx.state._profile_snapshot();
+    m_ctx.workers.start([this, site, brand] {
+        const VerificationResult r = _verify_site(*site, brand);
+        msg::VerifySelectedDone done{r.verified, r.cancelled, {}};
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            done.result = qs(site->last_result);
+        }
+        m_ctx.workers.post(std::move(done));
+    });
+}
+
+void SiteProcessing::verify_all_sites() {
+    if (m_ctx.state.sites.empty()) {
+        m_ctx.messages._silent_popup("No Sites", "No sites are loaded.");
+        return;
+    }
+    m_ctx.messages._silent_popup(
+        "Verifying",
+        QString("Checking %1 sites in the background. Results will update when complete.")
+            .arg(m_ctx.state.sites.size()));
+    auto pass = m_ctx.state.sites;  // the sites in the list when the pass starts
+    m_ctx.workers.start([this, pass] { _verify_all_worker(pass); });
+}
+
+void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass) {
+    int verified = 0;
+    for (const auto& site : pass) {
+        if (m_ctx.workers.cancel_flag()->load()) return;
+        if (_verify_site(*site, m_ctx.state.brand_snapshot()).verified) ++verified;
+    }
+    // The total is corrected to the list's size when handled.
+    m_ctx.workers.post(msg::VerifyAllDone{verified, int(pass.size())});
+}
+
+// --------------------------------------------------------------- messages
+
+void SiteProcessing::_register_handlers() {
+    Workers& w = m_ctx.workers;
+    w.on<msg::Log>([this](const msg::Log& m) { m_tab._append_profile_log(m.line); });
+    w.on<msg::Pause>([this](const msg::Pause& m) {
+        auto gate = m.gate;
+        m_ctx.messages.prompt(
+            "Manual Verification Required",
+            QString("Site: %1\n\nFinish any CAPTCHA, SMS, email verification, or "
+                    "additional profile fields in the browser.\n\nSubmit the form in "
+                    "the browser, then click OK here to continue.")
+                .arg(m.site_name),
+            [gate] {
+                if (gate) gate->open();
+            });
+    });
+    w.on<msg::ProcessingResult>([this](const msg::ProcessingResult& m) {
+        processing = false;
+        m_tab.persist_sites(false);
+        m_tab.refresh_site_tree();
+        if (m.success) {
+            m_tab._append_profile_log(QString("Completed %1.").arg(m.site_name));
+        } else {
+            m_tab._append_profile_log(QString("Failed %1: %2").arg(m.site_name, m.error));
+        }
+        m_tab.update_site_details();
+    });
+    w.on<msg::VerifySelectedDone>([this](const msg::VerifySelectedDone& m) {
+        verifying_selected = false;
+        m_tab.set_verifying(false);
+        if (m.cancelled) return;
+        m_tab.persist_sites(false);
+        m_tab.refresh_site_tree();
+        m_tab.update_site_details();
+        if (m.verified) {
+            m_ctx.messages._silent_popup("Verification Complete", "All expected links were found.");
+        } else {
+            m_ctx.messages._silent_popup("Verification Incomplete", m.result);
+        }
+    });
+    w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
+        m_tab.persist_sites(false);
+        m_tab.refresh_site_tree();
+        m_tab.update_site_details();
+        m_ctx.save_config();
+        m_ctx.messages._silent_popup(
+            "Verification Complete",
+            QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size()));
+    });
+}
+
+}  // namespace quorvik

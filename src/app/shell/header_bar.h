@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QFrame>
+#include <QMap>
+#include <QString>
+
+#include "app/shell/app_context.h"
+
+class QDialog;
+class QLabel;
+class QPushButton;
+
+namespace quorvik {
+
+// The bar across the top of the window: logo, title and the theme, skill
+// level, About, backup, restore and reset buttons. Backup, restore and reset
+// work on the whole data folder through core's archive code and speak
+// through the platform's standard message boxes.
+class HeaderBar : public QFrame {
+    Q_OBJECT
+  public:
+    static constexpr int HEIGHT = 56;
+    static constexpr int BUTTON_MARGIN = 3;
+
+    HeaderBar(TabContext ctx, QWidget* parent);
+
+    // The six buttons by their text.
+    QMap<QString, QPushButton*> buttons;
+    QLabel* logo = nullptr;  // null without a usable logo.png
+    QLabel* title = nullptr;
+
+    // Opens the About dialog; it deletes itself when closed.
+    QDialog* _show_about_dialog();
+    void _backup_data();
+    void _restore_data();
+    void _reset_all_data();
+
+  signals:
+    // The theme button: the menu goes below `anchor`.
+    void theme_menu_requested(QWidget* anchor);
+    void skill_level_requested();
+    // True before the data folder is replaced or removed: from then on no
+    // save may write the old state back. False when the action failed and
+    // left the data as it was.
+    void saves_blocked(bool blocked);
+    // The data folder was replaced or removed: end without saving and start
+    // the program again.
+    void restart_requested();
+
+  private:
+    QPushButton* _add_button(const QString& text, int width, const QString& colour,
+                             const QString& hover);
+    // False, after saying why, while a site or platform run is in progress.
+    bool _workers_idle(const QString& title);
+    QString _data_dir() const;
+
+    TabContext m_ctx;
+};
+
+}  // namespace quorvik
