@@ -514,7 +514,7 @@ StateSnapshot MainApplication::_take_snapshot(unsigned mirrors) {
     std::lock_guard lock(records_mutex);
     Json progress = Json::object();
     progress["selected_site_index"] = selected_site_index;
-    progress["current_progress_index"] = m_backlinks_tab->current_progress_index;
+    progress["current_progress_index"] = m_backlinks_tab->current_progress_index();
     auto it = app_config.find("app_settings");
     // The record lists go in as text, straight from the records.
     snapshot.state = build_app_config(

@@ -19,7 +19,7 @@
 #include "app/backlinks/brand_operations.h"
 #include "app/shell/browser_opener.h"
 #include "app/shell/messages.h"
-#include "app/backlinks/site_dialog.h"
+#include "app/backlinks/m_site_dialog.h"
 #include "app/backlinks/site_files.h"
 #include "app/backlinks/site_processing.h"
 #include "appearance/tab_help.h"
@@ -95,11 +95,11 @@ QString without_trailing_slashes(QString url) {
 
 BacklinksTab::BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page)
     : QObject(page), m_ctx(std::move(ctx)) {
-    current_progress_index = position_value(m_ctx.state.app_config.value("progress", Json::object())
+    m_current_progress_index = position_value(m_ctx.state.app_config.value("progress", Json::object())
                                                 .value("current_progress_index", Json(0)));
-    m_processing = new SiteProcessing(m_ctx, *this);
-    m_files = new SiteFiles(m_ctx, *this);
-    m_brand = new BrandOperations(m_ctx, *this, seo);
+    m_processing = new SiteProcessing(m_ctx, *this, this);
+    m_files = new SiteFiles(m_ctx, *this, this);
+    m_brand = new BrandOperations(m_ctx, *this, this, seo);
     _build_profile_tab(page);
 }
 
@@ -133,17 +133,7 @@ void BacklinksTab::_build_profile_tab(QWidget* page) {
 QPushButton* BacklinksTab::_button(QWidget* parent, const QString& label,
                                    std::function<void()> action) {
     QPushButton* b = ui::action_button(parent, label, this, std::move(action));
-    buttons.insert(label, b);
-    return b;
-}
-
-QPushButton* BacklinksTab::_later_button(QWidget* parent, const QString& label,
-                                         const QString& tooltip) {
-    auto* b = new QPushButton(label, parent);
-    b->setAutoDefault(false);
-    b->setEnabled(false);
-    b->setToolTip(tooltip);
-    buttons.insert(label, b);
+    m_buttons.insert(label, b);
     return b;
 }
 
@@ -176,28 +166,28 @@ QWidget* BacklinksTab::_build_top_block(QWidget* parent) {
     layout->addWidget(hint);
 
     auto* template_row = new QHBoxLayout();
-    template_menu = new QComboBox(block);
-    template_row->addWidget(ui::field_label(block, "Optional Template", template_menu));
-    template_menu->setObjectName("template_menu");
-    template_menu->addItems(get_template_names());
+    m_template_menu = new QComboBox(block);
+    template_row->addWidget(ui::field_label(block, "Optional Template", m_template_menu));
+    m_template_menu->setObjectName("template_menu");
+    m_template_menu->addItems(get_template_names());
     // A stored name that is no template is shown as it is.
-    if (template_menu->findText(m_ctx.state.active_template->get()) < 0) {
-        template_menu->addItem(m_ctx.state.active_template->get());
+    if (m_template_menu->findText(m_ctx.state.active_template->get()) < 0) {
+        m_template_menu->addItem(m_ctx.state.active_template->get());
     }
-    template_menu->setCurrentText(m_ctx.state.active_template->get());
-    template_menu->setMinimumWidth(160);
+    m_template_menu->setCurrentText(m_ctx.state.active_template->get());
+    m_template_menu->setMinimumWidth(160);
     // "activated" also fires when the shown template is chosen again.
-    connect(template_menu, &QComboBox::activated, this, [this](int index) {
-        const QString name = template_menu->itemText(index);
+    connect(m_template_menu, &QComboBox::activated, this, [this](int index) {
+        const QString name = m_template_menu->itemText(index);
         m_ctx.state.active_template->set(name);
         m_brand->apply_template(name, false);
     });
-    connect(m_ctx.state.active_template, &BoundText::changed, template_menu,
+    connect(m_ctx.state.active_template, &BoundText::changed, m_template_menu,
             [this](const QString& v) {
-                if (template_menu->findText(v) < 0) template_menu->addItem(v);
-                template_menu->setCurrentText(v);
+                if (m_template_menu->findText(v) < 0) m_template_menu->addItem(v);
+                m_template_menu->setCurrentText(v);
             });
-    template_row->addWidget(template_menu);
+    template_row->addWidget(m_template_menu);
     template_row->addWidget(_button(block, "Export Template Snapshot",
                                     [this] { m_brand->export_template_snapshot(); }));
     template_row->addWidget(
@@ -250,7 +240,6 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
             connect(value, &BoundText::changed, box, [box](const QString& v) {
                 if (box->toPlainText().trimmed() != v) box->setPlainText(v);
             });
-            profile_textboxes.insert(key, box);
             ui::name_field(box, label);
             cell_layout->addWidget(box);
         } else {
@@ -265,7 +254,6 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
             connect(value, &BoundText::changed, entry, [entry](const QString& v) {
                 if (entry->text() != v) entry->setText(v);
             });
-            profile_entries.insert(key, entry);
             ui::name_field(entry, label);
             cell_layout->addWidget(entry);
         }
@@ -280,37 +268,37 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(heading(column, "Backlink Site Queue"));
-    stats_label = new QLabel(column);
-    stats_label->setObjectName("stats_label");
-    layout->addWidget(stats_label);
+    m_stats_label = new QLabel(column);
+    m_stats_label->setObjectName("stats_label");
+    layout->addWidget(m_stats_label);
 
-    site_tree = new QTreeWidget(column);
-    site_tree->setObjectName("site_tree");
-    ui::name_field(site_tree, "Backlink Site Queue");
-    site_tree->setColumnCount(4);
-    site_tree->setHeaderLabels({"Name", "Status", "Type", "Signup/Profile URL"});
-    site_tree->setRootIsDecorated(false);
-    site_tree->setItemsExpandable(false);
-    site_tree->setUniformRowHeights(true);
-    site_tree->setAllColumnsShowFocus(true);
-    site_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_site_tree = new QTreeWidget(column);
+    m_site_tree->setObjectName("site_tree");
+    ui::name_field(m_site_tree, "Backlink Site Queue");
+    m_site_tree->setColumnCount(4);
+    m_site_tree->setHeaderLabels({"Name", "Status", "Type", "Signup/Profile URL"});
+    m_site_tree->setRootIsDecorated(false);
+    m_site_tree->setItemsExpandable(false);
+    m_site_tree->setUniformRowHeights(true);
+    m_site_tree->setAllColumnsShowFocus(true);
+    m_site_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // Starting widths only: the user drags them, and the URL takes what is left.
-    site_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    site_tree->header()->setStretchLastSection(true);
+    m_site_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_site_tree->header()->setStretchLastSection(true);
     const int widths[] = {220, 120, 130, 380};
-    for (int c = 0; c < 4; ++c) site_tree->header()->resizeSection(c, widths[c]);
+    for (int c = 0; c < 4; ++c) m_site_tree->header()->resizeSection(c, widths[c]);
     // Fourteen rows as the style draws them, measured on a probe row.
-    site_tree->addTopLevelItem(new QTreeWidgetItem({"probe"}));
-    const int row_height = site_tree->sizeHintForRow(0);
-    site_tree->clear();
-    site_tree->setFixedHeight(site_tree->header()->sizeHint().height() + SITE_ROWS * row_height +
-                              2 * site_tree->frameWidth() +
-                              site_tree->horizontalScrollBar()->sizeHint().height());
-    connect(site_tree, &QTreeWidget::itemSelectionChanged, this, [this] { update_site_details(); });
-    connect(site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
-    layout->addWidget(site_tree);
+    m_site_tree->addTopLevelItem(new QTreeWidgetItem({"probe"}));
+    const int row_height = m_site_tree->sizeHintForRow(0);
+    m_site_tree->clear();
+    m_site_tree->setFixedHeight(m_site_tree->header()->sizeHint().height() + SITE_ROWS * row_height +
+                              2 * m_site_tree->frameWidth() +
+                              m_site_tree->horizontalScrollBar()->sizeHint().height());
+    connect(m_site_tree, &QTreeWidget::itemSelectionChanged, this, [this] { update_site_details(); });
+    connect(m_site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
+    layout->addWidget(m_site_tree);
 
-    // Ten buttons do not fit beside the details column in one row.
+    // Ten m_buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
@@ -338,27 +326,27 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(heading(column, "Selected Site Details"));
-    site_details = new QPlainTextEdit(column);
-    site_details->setObjectName("site_details");
-    ui::name_field(site_details, "Selected Site Details");
-    site_details->setFixedHeight(240);
-    site_details->setReadOnly(true);
-    layout->addWidget(site_details);
+    m_site_details = new QPlainTextEdit(column);
+    m_site_details->setObjectName("site_details");
+    ui::name_field(m_site_details, "Selected Site Details");
+    m_site_details->setFixedHeight(240);
+    m_site_details->setReadOnly(true);
+    layout->addWidget(m_site_details);
 
     auto* browser_row = new QHBoxLayout();
-    browser_menu = new QComboBox(column);
-    browser_row->addWidget(ui::field_label(column, "Browser", browser_menu));
-    browser_menu->setObjectName("browser_menu");
-    browser_menu->addItems({"Default", "Chrome", "Edge", "Firefox"});
-    browser_menu->setFixedWidth(140);
-    browser_menu->setCurrentText(m_ctx.state.browser_choice->get());
-    connect(browser_menu, &QComboBox::currentTextChanged, m_ctx.state.browser_choice,
+    m_browser_menu = new QComboBox(column);
+    browser_row->addWidget(ui::field_label(column, "Browser", m_browser_menu));
+    m_browser_menu->setObjectName("browser_menu");
+    m_browser_menu->addItems({"Default", "Chrome", "Edge", "Firefox"});
+    m_browser_menu->setFixedWidth(140);
+    m_browser_menu->setCurrentText(m_ctx.state.browser_choice->get());
+    connect(m_browser_menu, &QComboBox::currentTextChanged, m_ctx.state.browser_choice,
             &BoundText::set);
-    connect(m_ctx.state.browser_choice, &BoundText::changed, browser_menu,
+    connect(m_ctx.state.browser_choice, &BoundText::changed, m_browser_menu,
             [this](const QString& v) {
-                if (browser_menu->currentText() != v) browser_menu->setCurrentText(v);
+                if (m_browser_menu->currentText() != v) m_browser_menu->setCurrentText(v);
             });
-    browser_row->addWidget(browser_menu);
+    browser_row->addWidget(m_browser_menu);
     browser_row->addStretch(1);
     layout->addLayout(browser_row);
 
@@ -375,21 +363,21 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->addWidget(_button(column, "Skip Selected", [this] { skip_selected_site(); }));
 
     layout->addWidget(heading(column, "Automation Log"));
-    profile_log = new QPlainTextEdit(column);
-    profile_log->setObjectName("profile_log");
-    ui::name_field(profile_log, "Automation Log");
-    profile_log->setReadOnly(true);
-    profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_profile_log = new QPlainTextEdit(column);
+    m_profile_log->setObjectName("profile_log");
+    ui::name_field(m_profile_log, "Automation Log");
+    m_profile_log->setReadOnly(true);
+    m_profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Its own colours: themes leave the log alone.
-    profile_log->setStyleSheet(
+    m_profile_log->setStyleSheet(
         "QPlainTextEdit { background: #1e1e1e; color: #c7ffd1; border: 1px solid #333; }");
-    QPalette pal = profile_log->palette();
+    QPalette pal = m_profile_log->palette();
     pal.setColor(QPalette::Text, QColor("#c7ffd1"));
     pal.setColor(QPalette::Base, QColor("#1e1e1e"));
-    profile_log->setPalette(pal);
-    profile_log->setMinimumHeight(LOG_LINES * profile_log->fontMetrics().lineSpacing() +
-                                  2 * profile_log->frameWidth() + 8);
-    layout->addWidget(profile_log, 1);
+    m_profile_log->setPalette(pal);
+    m_profile_log->setMinimumHeight(LOG_LINES * m_profile_log->fontMetrics().lineSpacing() +
+                                  2 * m_profile_log->frameWidth() + 8);
+    layout->addWidget(m_profile_log, 1);
     return column;
 }
 
@@ -397,8 +385,8 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
 
 std::optional<int> BacklinksTab::_selected_site_index() const {
     std::optional<int> first;
-    for (QTreeWidgetItem* item : site_tree->selectedItems()) {
-        const int row = site_tree->indexOfTopLevelItem(item);
+    for (QTreeWidgetItem* item : m_site_tree->selectedItems()) {
+        const int row = m_site_tree->indexOfTopLevelItem(item);
         if (row >= 0 && (!first || row < *first)) first = row;
     }
     return first;
@@ -421,14 +409,14 @@ void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
         std::lock_guard lock(m_ctx.state.records_mutex);
         const int count = int(m_ctx.state.sites.size());
         one_row =
-            changed && *changed >= 0 && *changed < count && count == site_tree->topLevelItemCount();
+            changed && *changed >= 0 && *changed < count && count == m_site_tree->topLevelItemCount();
         if (!one_row) rows.reserve(count);
         for (int i = 0; i < count; ++i) {
             const BacklinkSite& s = *m_ctx.state.sites[size_t(i)];
             if (!one_row || i == *changed) {
                 const QStringList texts = {qs(s.name), qs(s.status), qs(s.platform_type),
                                            qs(s.display_url())};
-                QTreeWidgetItem* item = one_row ? site_tree->topLevelItem(i) : nullptr;
+                QTreeWidgetItem* item = one_row ? m_site_tree->topLevelItem(i) : nullptr;
                 if (!item) {
                     item = new QTreeWidgetItem(texts);
                     item->setData(0, Qt::UserRole, QString::number(i));
@@ -446,24 +434,24 @@ void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
     if (!one_row) {
         // Rows keep their positions, so the same positions stay selected.
         QList<int> selected;
-        for (QTreeWidgetItem* item : site_tree->selectedItems()) {
-            selected.append(site_tree->indexOfTopLevelItem(item));
+        for (QTreeWidgetItem* item : m_site_tree->selectedItems()) {
+            selected.append(m_site_tree->indexOfTopLevelItem(item));
         }
-        const QSignalBlocker block(site_tree);
-        site_tree->clear();
-        site_tree->addTopLevelItems(rows);
+        const QSignalBlocker block(m_site_tree);
+        m_site_tree->clear();
+        m_site_tree->addTopLevelItems(rows);
         for (int row : selected) {
             if (row >= 0 && row < rows.size()) rows[row]->setSelected(true);
         }
     }
-    current_progress_index = _find_next_progress_index();
-    const int total = site_tree->topLevelItemCount();
-    stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
+    m_current_progress_index = _find_next_progress_index();
+    const int total = m_site_tree->topLevelItemCount();
+    m_stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
                              .arg(total)
                              .arg(queued)
                              .arg(verified)
                              .arg(follow_up)
-                             .arg(total ? current_progress_index + 1 : 0));
+                             .arg(total ? m_current_progress_index + 1 : 0));
     emit sites_changed();
 }
 
@@ -473,32 +461,32 @@ void BacklinksTab::select_site(int position) {
 }
 
 void BacklinksTab::_select_row(int position) {
-    QTreeWidgetItem* item = site_tree->topLevelItem(position);
+    QTreeWidgetItem* item = m_site_tree->topLevelItem(position);
     if (!item) return;
-    const QSignalBlocker block(site_tree);
-    site_tree->clearSelection();
-    site_tree->setCurrentItem(item);
+    const QSignalBlocker block(m_site_tree);
+    m_site_tree->clearSelection();
+    m_site_tree->setCurrentItem(item);
     item->setSelected(true);
-    site_tree->setFocus();
-    site_tree->scrollToItem(item);
+    m_site_tree->setFocus();
+    m_site_tree->scrollToItem(item);
 }
 
 void BacklinksTab::_restore_selection() {
-    const int count = site_tree->topLevelItemCount();
+    const int count = m_site_tree->topLevelItemCount();
     if (count == 0) {
-        const QSignalBlocker block(site_tree);
-        site_tree->clearSelection();
+        const QSignalBlocker block(m_site_tree);
+        m_site_tree->clearSelection();
         emit sites_changed();
         return;
     }
     m_ctx.state.selected_site_index = std::clamp(m_ctx.state.selected_site_index, 0, count - 1);
     _select_row(m_ctx.state.selected_site_index);
-    current_progress_index = _find_next_progress_index();
+    m_current_progress_index = _find_next_progress_index();
     emit sites_changed();
 }
 
 void BacklinksTab::update_site_details() {
-    site_details->clear();
+    m_site_details->clear();
     const std::optional<int> index = _selected_site_index();
     std::optional<BacklinkSite> selected;
     {
@@ -506,7 +494,7 @@ void BacklinksTab::update_site_details() {
         if (index && *index < int(m_ctx.state.sites.size())) selected = *m_ctx.state.sites[*index];
     }
     if (!selected) {
-        site_details->setPlainText(DETAILS_PLACEHOLDER);
+        m_site_details->setPlainText(DETAILS_PLACEHOLDER);
         return;
     }
     const BacklinkSite& s = *selected;
@@ -543,17 +531,17 @@ void BacklinksTab::update_site_details() {
         "Notes:",
         qs(s.notes),
     };
-    site_details->setPlainText(lines.join("\n"));
+    m_site_details->setPlainText(lines.join("\n"));
     emit site_selected(*index);
     m_ctx.save_config();
     emit site_details_shown();
 }
 
 void BacklinksTab::_append_profile_log(const QString& message) {
-    QTextCursor cursor = profile_log->textCursor();
+    QTextCursor cursor = m_profile_log->textCursor();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(QString("[%1] %2\n").arg(m_ctx.now().toString("HH:mm:ss"), message));
-    profile_log->verticalScrollBar()->setValue(profile_log->verticalScrollBar()->maximum());
+    m_profile_log->verticalScrollBar()->setValue(m_profile_log->verticalScrollBar()->maximum());
 }
 
 bool BacklinksTab::persist_sites(bool show_message) {
@@ -568,7 +556,7 @@ bool BacklinksTab::persist_sites(bool show_message) {
 }
 
 void BacklinksTab::set_verifying(bool running) {
-    if (QPushButton* b = buttons.value("Verify Selected")) {
+    if (QPushButton* b = m_buttons.value("Verify Selected")) {
         b->setEnabled(!running);
         b->setText(running ? "Verifying..." : "Verify Selected");
     }
@@ -609,7 +597,7 @@ void BacklinksTab::open_site_dialog() {
 
 void BacklinksTab::_open_site_dialog(std::optional<int> position) {
     // The window is blocked only once the dialog shows, 50 ms from now.
-    if (site_dialog) return;
+    if (m_site_dialog) return;
     BacklinkSite site;
     if (position) {
         std::lock_guard lock(m_ctx.state.records_mutex);
@@ -640,9 +628,9 @@ void BacklinksTab::_open_site_dialog(std::optional<int> position) {
         update_site_details();
         m_ctx.save_config();
     };
-    site_dialog = new SiteDialog(m_ctx.messages.window(), site, !position, refuse, save);
-    connect(site_dialog, &QDialog::finished, this, [this] { site_dialog = nullptr; });
-    m_ctx.messages._show_dialog(site_dialog);
+    m_site_dialog = new SiteDialog(m_ctx.messages.window(), site, !position, refuse, save);
+    connect(m_site_dialog, &QDialog::finished, this, [this] { m_site_dialog = nullptr; });
+    m_ctx.messages._show_dialog(m_site_dialog);
 }
 
 void BacklinksTab::delete_selected_site() {

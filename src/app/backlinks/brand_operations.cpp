@@ -2,7 +2,7 @@
 // website profile library.
 #include "app/backlinks/brand_operations.h"
 
-#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/site_queue_view.h"
 #include "app/backlinks/brand_setup_dialog.h"
 #include "app/shell/messages.h"
 #include "app/shell/seo_values.h"
@@ -23,8 +23,8 @@ QString text_at(const Json& map, const char* key) {
 
 }  // namespace
 
-BrandOperations::BrandOperations(TabContext ctx, BacklinksTab& tab, SeoValues& seo)
-    : QObject(&tab), m_ctx(std::move(ctx)), m_tab(tab), m_seo(seo) {}
+BrandOperations::BrandOperations(TabContext ctx, SiteQueueView& view, QObject* parent, SeoValues& seo)
+    : QObject(parent), m_ctx(std::move(ctx)), m_view(view), m_seo(seo) {}
 
 // ------------------------------------------------------------------ templates
 
@@ -63,7 +63,7 @@ void BrandOperations::apply_template(const QString& template_name, bool initial_
         }
     }
     m_seo.apply_template_seo(seo, initial_load);
-    if (!initial_load) m_tab.update_site_details();
+    if (!initial_load) m_view.update_site_details();
     m_ctx.save_config();
 }
 

@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/backlinks/brand_operations.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
 #include "ui/ui_kit.h"
@@ -59,7 +58,7 @@ QPlainTextEdit* text_box(QWidget* parent, const char* name, const QString& label
 
 }  // namespace
 
-BrandSetupDialog::BrandSetupDialog(BrandOperations& ops, QWidget* parent)
+BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
     : QDialog(parent), m_ops(ops) {
     setObjectName("brand_setup_dialog");
     setAttribute(Qt::WA_DeleteOnClose);

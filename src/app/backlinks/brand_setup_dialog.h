@@ -13,7 +13,24 @@ class QPushButton;
 
 namespace quorvik {
 
-class BrandOperations;
+class Messages;
+
+// What the setup dialog needs of the brand operations, which implement it.
+class BrandSetupHost {
+  public:
+    virtual ~BrandSetupHost() = default;
+    virtual Json _profile_snapshot() const = 0;
+    virtual Json& website_profiles() = 0;
+    virtual Messages& messages() = 0;
+    virtual bool _save_config() = 0;
+    virtual Json _parse_website_profile_text(const QString& text) const = 0;
+    virtual QString _profile_identity(const Json& profile) const = 0;
+    virtual bool _upsert_website_profile(const Json& profile, bool show_limit_warning = true) = 0;
+    // Exports `values`, or the brand snapshot when null or empty.
+    virtual void export_website_brand_csv(const Json& values = Json()) = 0;
+    // "Save Website Setup", given the dialog's snapshot.
+    virtual void _save_website_setup(const Json& dialog_snapshot) = 0;
+};
 
 // "Website and Brand Setup": the main brand fields, a paste box for
 // "key: value" lines and the library of saved website profiles. Its edits
@@ -24,7 +41,7 @@ class BrandSetupDialog : public QDialog {
   public:
     static constexpr const char* NO_PROFILES = "No saved profiles";
 
-    BrandSetupDialog(BrandOperations& ops, QWidget* parent);
+    BrandSetupDialog(BrandSetupHost& ops, QWidget* parent);
 
     // The brand snapshot with the dialog's values and the pasted overrides on top.
     Json dialog_snapshot() const;
@@ -53,7 +70,7 @@ class BrandSetupDialog : public QDialog {
   private:
     QPushButton* _button(QWidget* parent, const QString& label, void (BrandSetupDialog::*action)());
 
-    BrandOperations& m_ops;
+    BrandSetupHost& m_ops;
 };
 
 }  // namespace quorvik

@@ -1,7 +1,7 @@
 // Bulk add, import and export of the site queue.
 #include "app/backlinks/site_files.h"
 
-#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/site_queue_view.h"
 #include "app/backlinks/bulk_add_dialog.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
@@ -10,8 +10,8 @@
 
 namespace quorvik {
 
-SiteFiles::SiteFiles(TabContext ctx, BacklinksTab& tab)
-    : QObject(&tab), m_ctx(std::move(ctx)), m_tab(tab) {}
+SiteFiles::SiteFiles(TabContext ctx, SiteQueueView& view, QObject* parent)
+    : QObject(parent), m_ctx(std::move(ctx)), m_view(view) {}
 
 // The sites as they are now, read under the records lock.
 std::vector<BacklinkSite> SiteFiles::_site_copies() {
@@ -50,9 +50,9 @@ bool SiteFiles::_bulk_add_sites(const QString& text) {
         for (BacklinkSite& s : rows.added)
             m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(s));
     }
-    m_tab.persist_sites(false);
-    m_tab.refresh_site_tree();
-    m_tab.update_site_details();
+    m_view.persist_sites(false);
+    m_view.refresh_site_tree();
+    m_view.update_site_details();
     m_ctx.save_config();
     QString message = QString::fromUtf8("✓ Added %1 sites").arg(rows.added.size());
     if (rows.failed > 0) {
@@ -84,9 +84,9 @@ void SiteFiles::import_sites() {
         for (BacklinkSite& s : imported)
             m_ctx.state.sites.push_back(std::make_shared<BacklinkSite>(s));
     }
-    m_tab.persist_sites(false);
-    m_tab.refresh_site_tree();
-    m_tab.update_site_details();
+    m_view.persist_sites(false);
+    m_view.refresh_site_tree();
+    m_view.update_site_details();
     m_ctx.save_config();
     m_ctx.messages._silent_popup("Import Complete",
                                  QString("Imported %1 sites.").arg(imported.size()));

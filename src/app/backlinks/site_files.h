@@ -8,14 +8,14 @@
 
 namespace quorvik {
 
-class BacklinksTab;
+class SiteQueueView;
 class BulkAddDialog;
 
 // Bulk add, import and export of the site queue.
 class SiteFiles : public QObject {
     Q_OBJECT
   public:
-    SiteFiles(TabContext ctx, BacklinksTab& tab);
+    SiteFiles(TabContext ctx, SiteQueueView& view, QObject* parent);
 
     void bulk_add_sites_dialog();
     // Adds the pasted rows; true when sites were added and the dialog may close.
@@ -33,7 +33,7 @@ class SiteFiles : public QObject {
     std::vector<BacklinkSite> _site_copies();
 
     TabContext m_ctx;
-    BacklinksTab& m_tab;
+    SiteQueueView& m_view;
 };
 
 }  // namespace quorvik

@@ -2,7 +2,7 @@
 // widgets or files: they post messages, handled here on the main thread.
 #include "app/backlinks/site_processing.h"
 
-#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "automation/site_submission.h"
@@ -28,15 +28,15 @@ QStringList to_qlist(const std::vector<std::string>& items) {
 
 }  // namespace
 
-SiteProcessing::SiteProcessing(TabContext ctx, BacklinksTab& tab)
-    : QObject(&tab), m_ctx(std::move(ctx)), m_tab(tab) {
+SiteProcessing::SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* parent)
+    : QObject(parent), m_ctx(std::move(ctx)), m_view(view) {
     _register_handlers();
 }
 
 // -------------------------------------------------------- site processing
 
 void SiteProcessing::process_selected_site() {
-    const auto index = m_tab._selected_site_index();
+    const auto index = m_view._selected_site_index();
     if (!index) {
         m_ctx.messages._silent_popup("Select Site", "Select a site first.");
         return;
@@ -59,8 +59,8 @@ void SiteProcessing::process_next_site() {
         m_ctx.messages._silent_popup("Queue Complete", "No queued or follow-up sites remain.");
         return;
     }
-    m_tab.select_site(*next);
-    m_tab.update_site_details();
+    m_view.select_site(*next);
+    m_view.update_site_details();
     _start_processing(*next);
 }
 
@@ -88,10 +88,10 @@ void SiteProcessing::_start_processing(int position) {
         return;
     }
     processing = true;
-    m_tab.refresh_site_tree();
-    m_tab.update_site_details();
-    m_tab.persist_sites(false);
-    m_tab._append_profile_log(QString("Starting processing for %1.").arg(name));
+    m_view.refresh_site_tree();
+    m_view.update_site_details();
+    m_view.persist_sites(false);
+    m_view._append_profile_log(QString("Starting processing for %1.").arg(name));
     m_ctx.workers.start([this, position, site] { _run_processing_worker(position, site); });
 }
 
@@ -198,7 +198,7 @@ VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& 
 }
 
 void SiteProcessing::verify_selected_site() {
-    const auto index = m_tab._selected_site_index();
+    const auto index = m_view._selected_site_index();
     if (!index || *index >= int(m_ctx.state.sites.size())) {
         m_ctx.messages._silent_popup("Select Site", "Select a site first.");
         return;
@@ -216,8 +216,8 @@ void SiteProcessing::verify_selected_site() {
     // On a worker, so the window stays usable however slow the page is; the
     // record changes only when the verdict is in.
     verifying_selected = true;
-    m_tab.set_verifying(true);
-    m_tab._append_profile_log(QString("Verifying %1...").arg(name));
+    m_view.set_verifying(true);
+    m_view._append_profile_log(QString("Verifying %1...").arg(name));
     const Json brand = m_ctx.state._profile_snapshot();
     m_ctx.workers.start([this, site, brand] {
         const VerificationResult r = _verify_site(*site, brand);
@@ -257,7 +257,7 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
 
 void SiteProcessing::_register_handlers() {
     Workers& w = m_ctx.workers;
-    w.on<msg::Log>([this](const msg::Log& m) { m_tab._append_profile_log(m.line); });
+    w.on<msg::Log>([this](const msg::Log& m) { m_view._append_profile_log(m.line); });
     w.on<msg::Pause>([this](const msg::Pause& m) {
         auto gate = m.gate;
         m_ctx.messages.prompt(
@@ -272,22 +272,22 @@ void SiteProcessing::_register_handlers() {
     });
     w.on<msg::ProcessingResult>([this](const msg::ProcessingResult& m) {
         processing = false;
-        m_tab.persist_sites(false);
-        m_tab.refresh_site_tree();
+        m_view.persist_sites(false);
+        m_view.refresh_site_tree();
         if (m.success) {
-            m_tab._append_profile_log(QString("Completed %1.").arg(m.site_name));
+            m_view._append_profile_log(QString("Completed %1.").arg(m.site_name));
         } else {
-            m_tab._append_profile_log(QString("Failed %1: %2").arg(m.site_name, m.error));
+            m_view._append_profile_log(QString("Failed %1: %2").arg(m.site_name, m.error));
         }
-        m_tab.update_site_details();
+        m_view.update_site_details();
     });
     w.on<msg::VerifySelectedDone>([this](const msg::VerifySelectedDone& m) {
         verifying_selected = false;
-        m_tab.set_verifying(false);
+        m_view.set_verifying(false);
         if (m.cancelled) return;
-        m_tab.persist_sites(false);
-        m_tab.refresh_site_tree();
-        m_tab.update_site_details();
+        m_view.persist_sites(false);
+        m_view.refresh_site_tree();
+        m_view.update_site_details();
         if (m.verified) {
             m_ctx.messages._silent_popup("Verification Complete", "All expected links were found.");
         } else {
@@ -295,9 +295,9 @@ void SiteProcessing::_register_handlers() {
         }
     });
     w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
-        m_tab.persist_sites(false);
-        m_tab.refresh_site_tree();
-        m_tab.update_site_details();
+        m_view.persist_sites(false);
+        m_view.refresh_site_tree();
+        m_view.update_site_details();
         m_ctx.save_config();
         m_ctx.messages._silent_popup(
             "Verification Complete",

@@ -8,14 +8,14 @@
 
 namespace quorvik {
 
-class BacklinksTab;
+class SiteQueueView;
 
 // The first tab's runs: processing a site in the browser, verifying one
 // site or all of them, and the handling of their messages.
 class SiteProcessing : public QObject {
     Q_OBJECT
   public:
-    SiteProcessing(TabContext ctx, BacklinksTab& tab);
+    SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* parent);
 
     void process_selected_site();
     void process_next_site();
@@ -37,7 +37,7 @@ class SiteProcessing : public QObject {
     void _register_handlers();
 
     TabContext m_ctx;
-    BacklinksTab& m_tab;
+    SiteQueueView& m_view;
 };
 
 }  // namespace quorvik
