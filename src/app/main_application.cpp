@@ -17,11 +17,11 @@
 
 #include "app/backlinks/backlinks_tab.h"
 #include "app/backlinks/brand_operations.h"
-#include "app/shell/header_bar.h"
-#include "app/shell/messages.h"
 #include "app/outreach/outreach_tab.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
+#include "app/shell/header_bar.h"
+#include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "appearance/onboarding_wizard.h"
 #include "appearance/theme_controller.h"
@@ -52,6 +52,17 @@ MainApplication::MainApplication(AppOptions options)
       m_clock(m_options.clock ? m_options.clock : [] { return QDateTime::currentDateTime(); }),
       m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()),
       m_lock(m_options.base_dir) {
+    _take_lock();
+    const bool own_splash = _build_window();
+    int replaced = 0;
+    const QStringList interrupted = _load_state(replaced);
+    _build_tabs();
+    _show_loaded_state(interrupted);
+    _wire_autosave(interrupted, replaced);
+    _start(own_splash);
+}
+
+void MainApplication::_take_lock() {
     // Before anything is read or written: a second copy on the same data
     // would overwrite the first one's changes when it closes.
     if (!m_lock.try_lock()) {
@@ -61,7 +72,9 @@ MainApplication::MainApplication(AppOptions options)
                 .arg(APP_NAME, QDir::toNativeSeparators(m_options.base_dir + "/data"))
                 .toStdString());
     }
-    // 1-2. Clock and window.
+}
+
+bool MainApplication::_build_window() {
     m_start_time.start();
     m_root = new MainWindow();
     m_root->setAttribute(Qt::WA_DeleteOnClose);
@@ -72,24 +85,24 @@ MainApplication::MainApplication(AppOptions options)
     m_messages = std::make_unique<Messages>(m_dialogs, [this]() -> QWidget* { return m_root; });
     m_workers = new Workers(this);
 
-    // 3. Icon; a missing or broken one is ignored.
+    // A missing or broken icon is ignored.
     const QString icon_path = m_options.resource_dir + "/icon.ico";
     if (QFileInfo::exists(icon_path)) m_root->setWindowIcon(QIcon(icon_path));
 
-    // 4. Splash: there is no launcher splash on this platform.
-    const bool own_splash =
-        m_options.allow_splash && QFileInfo::exists(m_options.resource_dir + "/logo.png");
+    // There is no launcher splash on this platform; ours needs its logo.
+    return m_options.allow_splash && QFileInfo::exists(m_options.resource_dir + "/logo.png");
+}
 
-    // 5-6. The state.
+void MainApplication::_open_storage() {
     auto key_store = m_options.key_store
                          ? m_options.key_store
                          : std::make_shared<SystemKeyStore>(default_key_file_path());
-    // A killed run's leftovers; the lock above means no live copy owns them.
+    // A killed run's leftovers; the lock means no live copy owns them.
     remove_stale_save_files(StoragePaths::under(m_options.base_dir).DATA_DIR);
     remove_stale_browser_profiles(QDir::tempPath());
     m_storage = std::make_unique<Storage>(StoragePaths::under(m_options.base_dir),
                                           std::make_shared<PasswordProtector>(key_store), m_clock);
-    app_config = m_storage->load_app_config();
+    m_state.app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
     // From here only the saver thread writes the state files.
     m_saver = std::make_unique<StateSaver>(
@@ -102,67 +115,70 @@ MainApplication::MainApplication(AppOptions options)
                 },
                 Qt::QueuedConnection);
         });
+}
 
-    // 7. Header bar.
+QStringList MainApplication::_load_state(int& replaced) {
+    _open_storage();
     _build_header();
-
-    // 8-21. Variables and lists.
     _load_variables();
-    const int replaced = _sync_profile_submission_urls();
+    replaced = _sync_profile_submission_urls();
     const QStringList interrupted = _recover_interrupted_sites();
-
-    // 22. First run is decided on the loaded brand, before any template.
-    const QString stored_name = text_of(app_config["profile"], "site_name").trimmed();
+    // First run is decided on the loaded brand, before any template.
+    const QString stored_name = text_of(m_state.app_config["profile"], "site_name").trimmed();
     m_is_first_run = stored_name.isEmpty() || stored_name == qs(profile_default("site_name"));
+    return interrupted;
+}
 
-    // 23. Tabs.
-    _build_tabs();
+void MainApplication::_show_loaded_state(const QStringList& interrupted) {
+    QTimer::singleShot(RIGHT_CLICK_DELAY_MS, this,
+                       [this] { m_messages->_apply_right_click_to_all(); });
 
-    // Workers read the brand from a copy that follows every edit.
-    _publish_brand_snapshot();
-    for (BoundText* var : profile_vars) {
-        connect(var, &BoundText::changed, this, [this] { _publish_brand_snapshot(); });
-    }
-    connect(active_template, &BoundText::changed, this, [this] { _publish_brand_snapshot(); });
-
-    // 24. Context menus once every field of the tabs exists.
-    QTimer::singleShot(200, this, [this] { m_messages->_apply_right_click_to_all(); });
-
-    // 25. An unconfigured installation starts from the chosen template.
+    // An unconfigured installation starts from the chosen template.
     BrandOperations& brand = m_backlinks_tab->brand();
-    if (brand._should_bootstrap_template()) brand.apply_template(active_template->get(), true);
+    if (brand._should_bootstrap_template())
+        brand.apply_template(m_state.active_template->get(), true);
     // The records live on as objects; their loaded copies are not needed again.
-    app_config["sites"] = Json::array();
-    app_config["profiles"] = Json::array();
+    m_state.app_config["sites"] = Json::array();
+    m_state.app_config["profiles"] = Json::array();
 
-    // 26. The site list, its remembered selection and its details.
     m_backlinks_tab->refresh_site_tree();
     m_backlinks_tab->_restore_selection();
     m_backlinks_tab->update_site_details();
-
     for (const QString& name : interrupted) {
         m_backlinks_tab->_append_profile_log(
             QString("%1 was left In Progress by a run that did not finish; it needs follow-up.")
                 .arg(name));
     }
+}
+
+void MainApplication::_wire_autosave(const QStringList& interrupted, int replaced) {
+    // Workers read the brand from a copy that follows every edit.
+    m_state._publish_brand_snapshot();
+    for (BoundText* var : m_state.profile_vars) {
+        connect(var, &BoundText::changed, this, [this] { m_state._publish_brand_snapshot(); });
+    }
+    connect(m_state.active_template, &BoundText::changed, this,
+            [this] { m_state._publish_brand_snapshot(); });
 
     // Typed brand values are saved once typing pauses, so a crash loses none.
     m_save_soon.setSingleShot(true);
     m_save_soon.setInterval(SAVE_AFTER_TYPING_MS);
     connect(&m_save_soon, &QTimer::timeout, this, [this] { _save_config(); });
-    for (BoundText* var : profile_vars) {
+    for (BoundText* var : m_state.profile_vars) {
         connect(var, &BoundText::changed, &m_save_soon, qOverload<>(&QTimer::start));
     }
-    connect(active_template, &BoundText::changed, &m_save_soon, qOverload<>(&QTimer::start));
+    connect(m_state.active_template, &BoundText::changed, &m_save_soon,
+            qOverload<>(&QTimer::start));
 
-    // 27. Refreshed sign-up URLs and recovered sites are saved at once.
+    // Refreshed sign-up URLs and recovered sites are saved at once.
     if (!interrupted.isEmpty()) request_save(SITES_MIRROR);
     if (replaced > 0) request_save(NO_MIRROR);
+}
 
-    // 28. The queue drain re-arms itself from now on.
+void MainApplication::_start(bool own_splash) {
+    // The queue drain re-arms itself from now on.
     m_workers->start_draining();
 
-    // 29. Close button.
     m_root->set_close_handler([this] { on_close(); });
     connect(m_root, &QObject::destroyed, this, [this] {
         m_root = nullptr;
@@ -173,9 +189,7 @@ MainApplication::MainApplication(AppOptions options)
         m_workers->stop_draining();
     });
 
-    if (own_splash) {
-        _show_tk_splash();
-    }
+    if (own_splash) _show_tk_splash();
     _finish_startup(m_is_first_run);
 }
 
@@ -191,37 +205,38 @@ MainApplication::~MainApplication() {
 }
 
 void MainApplication::_load_variables() {
-    browser_choice = new BoundText("Default", this);
+    m_state.browser_choice = new BoundText("Default", this);
 
-    // 12. Skill level.
-    m_skill_manager = new SkillLevelManager(SkillLevelManager::stored_level(app_config), this);
+    m_skill_manager =
+        new SkillLevelManager(SkillLevelManager::stored_level(m_state.app_config), this);
 
-    // 14. Brand variables.
-    Json profile = app_config["profile"];
+    Json profile = m_state.app_config["profile"];
     if (!profile.contains("active_template")) profile["active_template"] = "Default";
-    for (const QString& key : profile_keys()) {
+    for (const QString& key : m_state.profile_keys()) {
         const std::string k = ss(key);
         const QString value =
             profile.contains(k) ? text_of(profile, k.c_str()) : qs(profile_default(k));
-        profile_vars.insert(key, new BoundText(value, this));
+        m_state.profile_vars.insert(key, new BoundText(value, this));
     }
-    active_template = new BoundText(text_of(profile, "active_template"), this);
+    m_state.active_template = new BoundText(text_of(profile, "active_template"), this);
 
-    // 17-21. Lists and positions.
-    for (const auto& entry : app_config["sites"]) {
-        sites.push_back(std::make_shared<BacklinkSite>(BacklinkSite::from_dict(entry)));
+    for (const auto& entry : m_state.app_config["sites"]) {
+        m_state.sites.push_back(std::make_shared<BacklinkSite>(BacklinkSite::from_dict(entry)));
     }
-    selected_site_index = position_value(app_config["progress"]["selected_site_index"]);
-    for (const auto& entry : app_config["profiles"]) {
-        profiles.push_back(std::make_shared<ProfilePlatform>(ProfilePlatform::from_dict(entry)));
+    m_state.selected_site_index =
+        position_value(m_state.app_config["progress"]["selected_site_index"]);
+    for (const auto& entry : m_state.app_config["profiles"]) {
+        m_state.profiles.push_back(
+            std::make_shared<ProfilePlatform>(ProfilePlatform::from_dict(entry)));
     }
-    website_profiles = BrandOperations::_normalize_website_profiles(app_config["website_profiles"]);
-    const Json& pp = app_config["profiles_progress"];
-    selected_platform_index = position_value(pp.value("selected_platform_index", Json(0)));
+    m_state.website_profiles =
+        BrandOperations::_normalize_website_profiles(m_state.app_config["website_profiles"]);
+    const Json& pp = m_state.app_config["profiles_progress"];
+    m_state.selected_platform_index = position_value(pp.value("selected_platform_index", Json(0)));
 }
 
 TabContext MainApplication::_tab_context() {
-    return TabContext{*this,
+    return TabContext{m_state,
                       *m_messages,
                       *m_workers,
                       *m_storage,
@@ -260,10 +275,12 @@ void MainApplication::_build_tabs() {
         m_tabview->addTab(page, name);
     }
     // The SEO tab's values exist before the first tab's templates fill them.
-    m_seo_tab = new SeoTab(_tab_context(), m_tabview->widget(1));
-    m_outreach_tab = new OutreachTab(_tab_context(), m_tabview->widget(2));
-    m_profile_creation_tab = new ProfileCreationTab(_tab_context(), m_tabview->widget(3));
-    m_backlinks_tab = new BacklinksTab(_tab_context(), *m_seo_tab, m_tabview->widget(0));
+    m_seo_tab = new SeoTab(_tab_context(), m_tabview->widget(SEO_TAB));
+    m_outreach_tab = new OutreachTab(_tab_context(), m_tabview->widget(OUTREACH_TAB));
+    m_profile_creation_tab =
+        new ProfileCreationTab(_tab_context(), m_tabview->widget(PROFILE_CREATION_TAB));
+    m_backlinks_tab =
+        new BacklinksTab(_tab_context(), *m_seo_tab, m_tabview->widget(BACKLINKS_TAB));
     layout->addWidget(m_tabview);
     m_root->setCentralWidget(central);
 
@@ -307,17 +324,17 @@ void MainApplication::_build_tabs() {
 }
 
 void MainApplication::_on_tab_changed() {
-    if (m_profile_creation_tab && m_tabview->currentIndex() == 3)
+    if (m_profile_creation_tab && m_tabview->currentIndex() == PROFILE_CREATION_TAB)
         m_profile_creation_tab->_on_tab_shown();
 }
 
 void MainApplication::_finish_startup(bool first_run) {
-    QTimer::singleShot(100, m_themes,
+    QTimer::singleShot(THEME_DELAY_MS, m_themes,
                        [this] { m_themes->_apply_theme_to_ui(m_themes->current_theme); });
     m_profile_creation_tab->refresh_profile_platforms_tree();
     // There is no launcher splash here; the wizard does not wait for our own.
     if (first_run) {
-        QTimer::singleShot(500, this, [this] {
+        QTimer::singleShot(WIZARD_DELAY_MS, this, [this] {
             if (m_root) _show_onboarding_wizard();
         });
     }
@@ -327,7 +344,7 @@ void MainApplication::_finish_startup(bool first_run) {
 }
 
 OnboardingWizard* MainApplication::_show_onboarding_wizard() {
-    auto* wizard = new OnboardingWizard(m_root, profile_vars, *m_dialogs,
+    auto* wizard = new OnboardingWizard(m_root, m_state.profile_vars, *m_dialogs,
                                         [this](bool skipped) { _on_onboarding_complete(skipped); });
     connect(wizard, &OnboardingWizard::keywords_chosen, this,
             [this](const QString& primary, const QString& secondary) {
@@ -340,9 +357,10 @@ OnboardingWizard* MainApplication::_show_onboarding_wizard() {
 
 void MainApplication::_on_onboarding_complete(bool /*skipped*/) {
     _save_config();
-    m_messages->_silent_popup("Setup Complete!",
-                              "Your profile is configured.\n\nNext: Add backlinks sites or load "
-                              "from our starter directory.");
+    m_messages->_silent_popup(
+        "Setup Complete!",
+        "Your profile is configured.\n\nNext: Add backlinks m_state.sites or load "
+        "from our starter directory.");
 }
 
 void MainApplication::show_skill_selector() {
@@ -353,7 +371,7 @@ void MainApplication::show_skill_selector() {
 
 void MainApplication::set_skill_level(SkillLevel level) {
     m_skill_manager->current_level = level;
-    SkillLevelManager::store_level(app_config, level);
+    SkillLevelManager::store_level(m_state.app_config, level);
     _save_config();
     m_messages->_silent_popup(
         "Skill Level Updated",
@@ -427,7 +445,7 @@ void MainApplication::_show_tk_splash() {
 
     m_show_window_on_run = false;
     QPointer<QWidget> guard(splash);
-    QTimer::singleShot(3500, this, [this, guard] {
+    QTimer::singleShot(OWN_SPLASH_MS, this, [this, guard] {
         if (guard) guard->close();
         if (m_root) {
             m_root->show();
@@ -441,7 +459,7 @@ QStringList MainApplication::_recover_interrupted_sites() {
     // No run outlives the program, so a run's mark at start-up means that
     // run was cut short.
     QStringList names;
-    for (const auto& site : sites) {
+    for (const auto& site : m_state.sites) {
         // A run marks its site "Automation started"; a site opened by hand
         // or set by the user is left as it is.
         if (site->status != "In Progress" || site->last_result != "Automation started") continue;
@@ -465,7 +483,7 @@ int MainApplication::_sync_profile_submission_urls() {
         if (!name.empty() && !url.empty()) catalogue.insert(name, url);
     }
     int count = 0;
-    for (const auto& platform : profiles) {
+    for (const auto& platform : m_state.profiles) {
         auto it = catalogue.find(platform->name);
         if (it == catalogue.end()) continue;
         if (qs(platform->submission_url).trimmed() == qs(*it)) continue;
@@ -511,23 +529,23 @@ bool MainApplication::save_now(unsigned mirrors) {
 StateSnapshot MainApplication::_take_snapshot(unsigned mirrors) {
     StateSnapshot snapshot;
     snapshot.mirrors = mirrors;
-    std::lock_guard lock(records_mutex);
+    std::lock_guard lock(m_state.records_mutex);
     Json progress = Json::object();
-    progress["selected_site_index"] = selected_site_index;
+    progress["selected_site_index"] = m_state.selected_site_index;
     progress["current_progress_index"] = m_backlinks_tab->current_progress_index();
-    auto it = app_config.find("app_settings");
+    auto it = m_state.app_config.find("app_settings");
     // The record lists go in as text, straight from the records.
     snapshot.state = build_app_config(
-        _stored_profile(), Json::array(),
-        overlay_on_loaded(app_config["seo"], m_seo_tab->_seo_snapshot()),
-        overlay_on_loaded(app_config["progress"], progress),
-        overlay_on_loaded(app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
+        m_state._stored_profile(), Json::array(),
+        overlay_on_loaded(m_state.app_config["seo"], m_seo_tab->_seo_snapshot()),
+        overlay_on_loaded(m_state.app_config["progress"], progress),
+        overlay_on_loaded(m_state.app_config["outreach"], m_outreach_tab->_outreach_snapshot()),
         Json::array(),
-        overlay_on_loaded(app_config["profiles_progress"],
+        overlay_on_loaded(m_state.app_config["profiles_progress"],
                           m_profile_creation_tab->_profile_creation_snapshot()),
-        website_profiles, it == app_config.end() ? Json() : *it);
-    snapshot.sites = m_record_cache.take(sites);
-    snapshot.profiles = m_record_cache.take(profiles);
+        m_state.website_profiles, it == m_state.app_config.end() ? Json() : *it);
+    snapshot.sites = m_record_cache.take(m_state.sites);
+    snapshot.profiles = m_record_cache.take(m_state.profiles);
     return snapshot;
 }
 

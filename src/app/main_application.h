@@ -30,10 +30,12 @@ class Workers;
 
 // The composition root: builds the services and the tabs, runs start-up,
 // assembles the state file from each part's snapshot, saves and closes. It
-// holds the state that several tabs share (SharedState).
-class MainApplication : public QObject, public SharedState {
+// holds the state that several tabs share and hands it to each of them.
+class MainApplication : public QObject {
     Q_OBJECT
   public:
+    // The launcher splash's minimum time on screen; this platform has no
+    // launcher splash, so only the program's own splash (OWN_SPLASH_MS) shows.
     static constexpr int STARTUP_SPLASH_MIN_MS = 3200;
     static constexpr int SAVE_AFTER_TYPING_MS = 1000;
 
@@ -43,12 +45,10 @@ class MainApplication : public QObject, public SharedState {
     // Enters the event loop; returns when the main window is gone.
     int run();
 
+    SharedState& state() { return m_state; }
     // Asks for a write of the whole state on the saver thread; always true.
     // Requests made in one turn of the event loop become one snapshot.
     bool _save_config();
-    // The same with the mirror files of `mirrors` (SaveMirror bits); a failed
-    // write is reported on the main thread when it happens.
-    void request_save(unsigned mirrors);
     // Writes the whole state now and waits for it: for a save the user asked
     // for, a backup and the close. Reports its own failure; returns success.
     bool save_now(unsigned mirrors = NO_MIRROR);
@@ -59,7 +59,6 @@ class MainApplication : public QObject, public SharedState {
     // event loop with status 0.
     void on_termination_signal();
     int _sync_profile_submission_urls();
-    void _on_tab_changed();
 
     // The main window; null once it is gone.
     MainWindow* window() const { return m_root; }
@@ -83,24 +82,55 @@ class MainApplication : public QObject, public SharedState {
     void show_skill_selector();
     // Makes `level` current, stores it in app_settings, saves and confirms.
     void set_skill_level(SkillLevel level);
-    // The first-run wizard over the window; it deletes itself when closed.
-    OnboardingWizard* _show_onboarding_wizard();
-    void _on_onboarding_complete(bool skipped);
 
   private:
+    // How long the program's own splash stays before the window shows.
+    static constexpr int OWN_SPLASH_MS = 3500;
+    // Context menus go on once every tab has built its fields.
+    static constexpr int RIGHT_CLICK_DELAY_MS = 200;
+    // The theme is applied once the window has its first layout.
+    static constexpr int THEME_DELAY_MS = 100;
+    // The first-run wizard opens over the window once it is up.
+    static constexpr int WIZARD_DELAY_MS = 500;
+    enum TabIndex { BACKLINKS_TAB, SEO_TAB, OUTREACH_TAB, PROFILE_CREATION_TAB };
+
+    // --- the phases of start-up, in order ---
+    // One copy per data folder; throws AlreadyRunningError.
+    void _take_lock();
+    // The main window, messages and workers; true when the own splash shows.
+    bool _build_window();
+    // The storage, the saver, the header and the loaded state. Returns the
+    // names of sites an interrupted run left behind; `replaced` counts the
+    // refreshed sign-up URLs.
+    QStringList _load_state(int& replaced);
+    void _build_tabs();
+    // The template of a new installation, the site list and its selection.
+    void _show_loaded_state(const QStringList& interrupted);
+    // Typed brand values are saved once typing pauses; repairs made while
+    // loading are saved at once.
+    void _wire_autosave(const QStringList& interrupted, int replaced);
+    void _start(bool own_splash);
+
+    void _open_storage();
     void _load_variables();
     // The state file, then the legacy mirrors; throws on a failure.
     void _save_all();
     // Sites left "In Progress" by a run that no longer exists; their names.
     QStringList _recover_interrupted_sites();
     void _build_header();
-    void _build_tabs();
     // After a restore or reset: no save from now on, close, start again.
     void _end_for_restart();
     TabContext _tab_context();
     void _finish_startup(bool first_run);
     void _show_tk_splash();
     void _show_startup_notices();
+    void _on_tab_changed();
+    // The first-run wizard over the window; it deletes itself when closed.
+    OnboardingWizard* _show_onboarding_wizard();
+    void _on_onboarding_complete(bool skipped);
+    // The same as _save_config with the mirror files of `mirrors` (SaveMirror
+    // bits); a failed write is reported on the main thread when it happens.
+    void request_save(unsigned mirrors);
     // The state as it is now, its records shared with earlier snapshots.
     StateSnapshot _take_snapshot(unsigned mirrors);
     void _report_save(const SaveOutcome& outcome);
@@ -109,6 +139,7 @@ class MainApplication : public QObject, public SharedState {
     std::function<QDateTime()> m_clock;
     std::shared_ptr<Dialogs> m_dialogs;
     DataFolderLock m_lock;
+    SharedState m_state;
     std::unique_ptr<Storage> m_storage;
     Workers* m_workers = nullptr;
     std::unique_ptr<Messages> m_messages;

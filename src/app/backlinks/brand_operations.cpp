@@ -2,8 +2,8 @@
 // website profile library.
 #include "app/backlinks/brand_operations.h"
 
-#include "app/backlinks/site_queue_view.h"
 #include "app/backlinks/brand_setup_dialog.h"
+#include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "app/shell/seo_values.h"
 #include "core/brand_setup.h"
@@ -23,7 +23,8 @@ QString text_at(const Json& map, const char* key) {
 
 }  // namespace
 
-BrandOperations::BrandOperations(TabContext ctx, SiteQueueView& view, QObject* parent, SeoValues& seo)
+BrandOperations::BrandOperations(TabContext ctx, SiteQueueView& view, QObject* parent,
+                                 SeoValues& seo)
     : QObject(parent), m_ctx(std::move(ctx)), m_view(view), m_seo(seo) {}
 
 // ------------------------------------------------------------------ templates

@@ -17,8 +17,6 @@ class SeoValues;
 class BrandOperations : public QObject, public BrandSetupHost {
     Q_OBJECT
   public:
-    static constexpr int MAX_WEBSITE_PROFILES = 20;
-
     BrandOperations(TabContext ctx, SiteQueueView& view, QObject* parent, SeoValues& seo);
 
     bool _should_bootstrap_template() const;

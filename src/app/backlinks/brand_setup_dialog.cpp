@@ -101,7 +101,7 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
     library_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(ui::field_label(
         content,
-        QString("Saved Website Profiles (max %1)").arg(BrandOperations::MAX_WEBSITE_PROFILES),
+        QString("Saved Website Profiles (max %1)").arg(BrandSetupHost::MAX_WEBSITE_PROFILES),
         library_menu));
     auto* library_row = new QHBoxLayout();
     library_row->addWidget(library_menu, 1);
@@ -167,9 +167,10 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
 
 QPushButton* BrandSetupDialog::_button(QWidget* parent, const QString& label,
                                        void (BrandSetupDialog::*action)()) {
-    QPushButton* b = ui::action_button(
-        parent, label, this, action ? std::function<void()>([this, action] { (this->*action)(); })
-                                    : std::function<void()>());
+    QPushButton* b =
+        ui::action_button(parent, label, this,
+                          action ? std::function<void()>([this, action] { (this->*action)(); })
+                                 : std::function<void()>());
     buttons.insert(label, b);
     return b;
 }
@@ -269,10 +270,9 @@ void BrandSetupDialog::save_profile() {
     if (!m_ops._upsert_website_profile(snapshot, true)) return;
     m_ops._save_config();
     refresh_library_menu(identity);
-    m_ops.messages()._silent_popup("Profile Saved",
-                                   QString("Website profile saved. Stored: %1/%2")
-                                       .arg(m_ops.website_profiles().size())
-                                       .arg(BrandOperations::MAX_WEBSITE_PROFILES));
+    m_ops.messages()._silent_popup("Profile Saved", QString("Website profile saved. Stored: %1/%2")
+                                                        .arg(m_ops.website_profiles().size())
+                                                        .arg(BrandSetupHost::MAX_WEBSITE_PROFILES));
 }
 
 void BrandSetupDialog::delete_profile() {

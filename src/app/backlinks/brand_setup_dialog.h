@@ -18,6 +18,8 @@ class Messages;
 // What the setup dialog needs of the brand operations, which implement it.
 class BrandSetupHost {
   public:
+    static constexpr int MAX_WEBSITE_PROFILES = 20;
+
     virtual ~BrandSetupHost() = default;
     virtual Json _profile_snapshot() const = 0;
     virtual Json& website_profiles() = 0;

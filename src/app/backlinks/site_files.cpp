@@ -1,8 +1,8 @@
 // Bulk add, import and export of the site queue.
 #include "app/backlinks/site_files.h"
 
-#include "app/backlinks/site_queue_view.h"
 #include "app/backlinks/bulk_add_dialog.h"
+#include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
 #include "core/exports.h"

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "app/shell/messages.h"
 #include "app/profiles/profile_creation_tab.h"
+#include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "automation/profile_autofill.h"
 

@@ -7,9 +7,9 @@
 #include <QPlainTextEdit>
 #include <mutex>
 
-#include "app/shell/messages.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/profiles/profile_dialogs.h"
+#include "app/shell/messages.h"
 
 namespace quorvik {
 

@@ -527,7 +527,8 @@ void ProfileCreationTab::_on_site_details_shown() {
 
 void ProfileCreationTab::_register_handlers() {
     Workers& w = m_ctx.workers;
-    w.on<msg::ProfileLog>([this](const msg::ProfileLog& m) { emit log_line("[Profile] " + m.line); });
+    w.on<msg::ProfileLog>(
+        [this](const msg::ProfileLog& m) { emit log_line("[Profile] " + m.line); });
     w.on<msg::ProfilePause>([this](const msg::ProfilePause& m) {
         const QString phase = m.phase.isEmpty() ? QString(kPostFillPhase) : m.phase;
         QString prompt = m.prompt;

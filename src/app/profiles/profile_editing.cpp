@@ -2,9 +2,9 @@
 #include <QDialog>
 #include <mutex>
 
-#include "app/shell/messages.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/profiles/profile_dialogs.h"
+#include "app/shell/messages.h"
 #include "core/profile_platforms_seed.h"
 #include "core/profile_rows.h"
 

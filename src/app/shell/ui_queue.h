@@ -90,9 +90,9 @@ struct ProfileProcessingResult {
 
 }  // namespace msg
 
-using UiMessage = std::variant<msg::Log, msg::Pause, msg::ProcessingResult,
-                               msg::VerifySelectedDone, msg::VerifyAllDone, msg::ProfileLog,
-                               msg::ProfilePause, msg::ProfileProcessingResult>;
+using UiMessage = std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
+                               msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
+                               msg::ProfileProcessingResult>;
 
 // The only channel from workers to the window: an unbounded FIFO that
 // workers fill and the main thread drains.

@@ -16,8 +16,14 @@ namespace {
 
 // The kinds' names, in the variant's order, for error texts.
 constexpr std::array<const char*, std::variant_size_v<UiMessage>> KIND_NAMES = {
-    "log",           "pause",        "processing_result", "verify_selected_done",
-    "verify_all_done", "profile_log", "profile_pause",     "profile_processing_result"};
+    "log",
+    "pause",
+    "processing_result",
+    "verify_selected_done",
+    "verify_all_done",
+    "profile_log",
+    "profile_pause",
+    "profile_processing_result"};
 
 }  // namespace
 
@@ -31,7 +37,7 @@ void Workers::stop_draining() {
 }
 
 void Workers::_drain_ui_queue() {
-    while (auto message = ui_queue.take()) {
+    while (auto message = m_ui_queue.take()) {
         const char* kind = KIND_NAMES[message->index()];
         const Handler& handler = m_handlers[message->index()];
         if (!handler) {

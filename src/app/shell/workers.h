@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,11 +44,10 @@ class Workers : public QObject {
         };
     }
     // Any thread.
-    void post(UiMessage message) { ui_queue.put(std::move(message)); }
+    void post(UiMessage message) { m_ui_queue.put(std::move(message)); }
     // Drains now and then every DRAIN_MS until stop_draining.
     void start_draining();
     void stop_draining();
-    void _drain_ui_queue();
 
     // Runs `body` on a new thread.
     void start(std::function<void()> body);
@@ -69,13 +68,13 @@ class Workers : public QObject {
     // After a close that did not happen: new runs start as before.
     void resume();
 
-    UiQueue ui_queue;
-
   signals:
     // A handler threw; the text says which kind and why.
     void handler_failed(const QString& text);
 
   private:
+    void _drain_ui_queue();
+
     using Handler = std::function<void(const UiMessage&)>;
     template <class T, size_t I = 0>
     static constexpr size_t index_of() {
@@ -86,6 +85,7 @@ class Workers : public QObject {
         }
     }
 
+    UiQueue m_ui_queue;
     std::array<Handler, std::variant_size_v<UiMessage>> m_handlers;
     bool m_draining = false;
     mutable std::mutex m_mutex;
@@ -102,8 +102,7 @@ class Workers : public QObject {
 // ends, on the worker that made it.
 class WorkerRun {
   public:
-    explicit WorkerRun(Workers& workers)
-        : m_workers(workers), m_token(workers.new_stop_token()) {}
+    explicit WorkerRun(Workers& workers) : m_workers(workers), m_token(workers.new_stop_token()) {}
     ~WorkerRun() {
         if (m_token) m_workers.drop_stop_token(m_token);
     }
