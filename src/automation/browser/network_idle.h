@@ -22,7 +22,6 @@ class NetworkIdleTracker {
     void load_fired();
 
     bool loaded() const { return m_loaded; }
-    int in_flight() const { return static_cast<int>(m_in_flight.size()); }
 
     // 0 when idle now; otherwise how long the quiet still has to last, or -1
     // while the document has not loaded or requests are in flight.
