@@ -24,7 +24,9 @@
 #include "core/secrets.h"
 #include "core/storage.h"
 #include "silent_dialogs.h"
-#if __has_include("core/state_saver.h")
+#if __has_include("support/live_savers.h")
+#include "support/live_savers.h"
+#elif __has_include("core/state_saver.h")
 #include "core/state_saver.h"
 #endif
 
@@ -94,10 +96,13 @@ void full_save(App& app) {
     }
 }
 
-// Lets a saver thread finish, outside the measured time.
+// Lets a saver thread finish, outside the measured time. A baseline tree
+// without the test helper has the wait in StateSaver.
 template <typename App>
 void let_saves_end(App&) {
-#if __has_include("core/state_saver.h")
+#if __has_include("support/live_savers.h")
+    test::wait_all_idle();
+#elif __has_include("core/state_saver.h")
     StateSaver::wait_all_idle();
 #endif
 }

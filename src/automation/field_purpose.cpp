@@ -149,31 +149,4 @@ PurposeReading read_purpose(const FieldFacts& field) {
     return r;
 }
 
-QString purpose_phrase(Purpose purpose) {
-    switch (purpose) {
-        case Purpose::Username:
-            return "the user name";
-        case Purpose::Email:
-            return "the e-mail";
-        case Purpose::Password:
-            return "the password";
-        case Purpose::Phone:
-            return "the phone number";
-        case Purpose::Website:
-            return "the website";
-        case Purpose::Company:
-            return "the company";
-        case Purpose::PersonName:
-            return "the name";
-        case Purpose::Year:
-            return "the year";
-        case Purpose::Text:
-            return "the text";
-        case Purpose::Other:
-        case Purpose::Unknown:
-            break;
-    }
-    return "the value";
-}
-
 }  // namespace quorvik::fields

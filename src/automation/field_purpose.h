@@ -53,7 +53,4 @@ Purpose purpose_of_text(const QString& text, QString* what = nullptr);
 // The purpose of an autocomplete attribute's field token, Unknown for none.
 Purpose purpose_of_autocomplete(const QString& autocomplete, QString* token = nullptr);
 
-// A short name for the log: "the user name", "the e-mail".
-QString purpose_phrase(Purpose purpose);
-
 }  // namespace quorvik::fields

@@ -77,17 +77,6 @@ void LinkCollector::feed(const QByteArray& utf8_html) {
     gumbo_destroy_output(&kGumboDefaultOptions, output);
 }
 
-Json VerificationResult::to_map() const {
-    Json m = Json::object();
-    m["verified"] = verified;
-    Json matched = Json::array();
-    for (const QString& u : matched_urls) matched.push_back(ss(u));
-    m["matched_urls"] = matched;
-    m["checked_url"] = ss(checked_url);
-    m["error"] = ss(error);
-    return m;
-}
-
 QByteArray drop_invalid_utf8(const QByteArray& bytes) {
     QByteArray out;
     out.reserve(bytes.size());

@@ -31,8 +31,6 @@ struct VerificationResult {
     // The fetch was cut short (shut-down, cancelled, the thread's loop ended):
     // no verdict, the site's record is to stay as it was.
     bool cancelled = false;
-
-    Json to_map() const;
 };
 
 struct FetchOptions {

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include "core/pasted_rows.h"
+
 namespace quorvik {
 
 namespace {
@@ -139,17 +141,10 @@ BulkRows parse_bulk_site_rows(const QString& text,
                               const std::vector<std::string>& existing_signup_urls) {
     QSet<QString> known;
     for (const auto& url : existing_signup_urls) known.insert(strip_trailing_slashes(qs(url)));
+    const PastedRows pasted = split_pasted_rows(text);
     BulkRows result;
-    for (QString line : text.trimmed().split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        QStringList parts = line.split('|');
-        if (parts.size() < 3) parts = line.split('\t');
-        if (parts.size() < 3) {
-            ++result.failed;
-            continue;
-        }
-        for (QString& p : parts) p = p.trimmed();
+    result.failed = pasted.failed;
+    for (const QStringList& parts : pasted.rows) {
         BacklinkSite site;
         site.name = ss(parts[0]);
         site.signup_url = ss(parts[1]);

@@ -4,23 +4,18 @@
 #include <QStringList>
 #include <set>
 
+#include "core/pasted_rows.h"
+
 namespace quorvik {
 
 ProfileRows parse_bulk_profile_rows(const QString& text,
                                     const std::vector<std::string>& existing_names) {
     QSet<QString> known;
     for (const auto& name : existing_names) known.insert(qs(name).toLower());
+    const PastedRows pasted = split_pasted_rows(text);
     ProfileRows result;
-    for (QString line : text.trimmed().split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        QStringList parts = line.split('|');
-        if (parts.size() < 3) parts = line.split('\t');
-        if (parts.size() < 3) {
-            ++result.failed;
-            continue;
-        }
-        for (QString& p : parts) p = p.trimmed();
+    result.failed = pasted.failed;
+    for (const QStringList& parts : pasted.rows) {
         const QString key = parts[0].toLower();
         if (known.contains(key)) continue;
         known.insert(key);

@@ -1,7 +1,7 @@
 #include "core/state_saver.h"
 
 #include <algorithm>
-#include <set>
+#include <atomic>
 
 #include "core/file_io.h"
 
@@ -9,29 +9,22 @@ namespace quorvik {
 
 namespace {
 
-std::mutex& registry_mutex() {
-    static std::mutex m;
-    return m;
-}
-std::set<StateSaver*>& registry() {
-    static std::set<StateSaver*> savers;
-    return savers;
-}
+std::atomic<StateSaver::Observer*> g_observer{nullptr};
 
 }  // namespace
 
+void StateSaver::set_observer(Observer* observer) {
+    g_observer.store(observer);
+}
+
 StateSaver::StateSaver(Write write, Finished finished)
-    : m_write(std::move(write)), m_finished(std::move(finished)) {
+    : m_observer(g_observer.load()), m_write(std::move(write)), m_finished(std::move(finished)) {
     m_thread = std::thread([this] { run(); });
-    std::lock_guard lock(registry_mutex());
-    registry().insert(this);
+    if (m_observer) m_observer->started(*this);
 }
 
 StateSaver::~StateSaver() {
-    {
-        std::lock_guard lock(registry_mutex());
-        registry().erase(this);
-    }
+    if (m_observer) m_observer->stopping(*this);
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -67,12 +60,9 @@ bool StateSaver::idle() const {
     return !m_pending && !m_writing;
 }
 
-void StateSaver::wait_all_idle() {
-    std::lock_guard lock(registry_mutex());
-    for (StateSaver* saver : registry()) {
-        std::unique_lock inner(saver->m_mutex);
-        saver->m_idle.wait(inner, [saver] { return !saver->m_pending && !saver->m_writing; });
-    }
+void StateSaver::wait_written() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_pending && !m_writing; });
 }
 
 void StateSaver::run() {

@@ -42,13 +42,26 @@ class StateSaver {
     // The outcome of the last write when it was not reported yet.
     std::optional<SaveOutcome> take_outcome();
     bool idle() const;
+    // Blocks like wait_idle, but leaves the outcome to take_outcome.
+    void wait_written();
 
-    // Waits until every saver of this process is idle (readers of the files).
-    static void wait_all_idle();
+    // Told of each saver after it starts and before it stops, on the thread
+    // that makes or ends it, so that test support can wait for savers it
+    // did not make. None by default; set it before any saver exists.
+    class Observer {
+      public:
+        virtual void started(StateSaver& saver) = 0;
+        virtual void stopping(StateSaver& saver) = 0;
+
+      protected:
+        ~Observer() = default;
+    };
+    static void set_observer(Observer* observer);
 
   private:
     void run();
 
+    Observer* m_observer;  // the one told of the start, told of the stop too
     Write m_write;
     Finished m_finished;
     mutable std::mutex m_mutex;

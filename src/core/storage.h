@@ -52,13 +52,6 @@ Json build_app_config(const Json& profile, const Json& sites, const Json& seo, c
                       const Json& profiles_progress = Json(), const Json& website_profiles = Json(),
                       const Json& app_settings = Json());
 
-template <typename Records>
-Json records_to_json(const Records& records) {
-    Json list = Json::array();
-    for (const auto& r : records) list.push_back(r->to_dict());
-    return list;
-}
-
 // Whole number of a stored position: numbers are truncated, numeric text is
 // parsed, anything else is 0.
 int position_value(const Json& value);

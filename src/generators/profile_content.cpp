@@ -9,13 +9,6 @@
 
 namespace quorvik::profile_content {
 
-int section_index(QStringView key) {
-    for (int i = 0; i < SECTION_COUNT; ++i) {
-        if (key == QLatin1String(SECTION_KEYS[i])) return i;
-    }
-    return -1;
-}
-
 // ---------------------------------------------------------------------------
 // Limits
 

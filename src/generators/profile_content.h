@@ -34,8 +34,6 @@ inline constexpr int SECTION_COUNT = 7;
 // Section keys in pack, display and dialog order.
 inline constexpr std::array<const char*, SECTION_COUNT> SECTION_KEYS = {
     "headline", "bio", "short", "long", "post", "cta", "tags"};
-// Index of a section key in SECTION_KEYS, or -1.
-int section_index(QStringView key);
 
 // One limit per section, in SECTION_KEYS order.
 using SectionLimits = std::array<int, SECTION_COUNT>;

@@ -393,10 +393,6 @@ std::string script_safe_dump(const Json& schema) {
 
 }  // namespace
 
-QString schema_json_text(const Json& schema) {
-    return qs(script_safe_dump(schema));
-}
-
 Json generate_seo_package(const Json& profile, const Json& page_input, const QDateTime& now) {
     const QString brand = value_of(profile, "site_name");
     const QString keyword_input = clean_text(value_of(page_input, "primary_keyword"));

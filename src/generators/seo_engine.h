@@ -62,11 +62,6 @@ Json build_type_schema(const Json& profile, const PageContext& page, const Json&
 std::optional<Json> build_breadcrumbs(const PageContext& page);
 Json build_faq_schema(const Json& faq_items);
 
-// The JSON text of a JSON-LD document, safe to paste inside
-// <script type="application/ld+json">: two-space indent, ASCII only, and "<"
-// written as \u003c so the text can never close the script element.
-QString schema_json_text(const Json& schema);
-
 // Writes the package below the SEO exports folder and says where, or why not.
 struct SeoExportResult {
     QString path;   // the written file; empty on failure

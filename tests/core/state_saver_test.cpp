@@ -12,6 +12,7 @@
 
 #include "core/stale_files.h"
 #include "core/storage.h"
+#include "support/live_savers.h"
 #include "support/temp_dirs.h"
 
 using namespace quorvik;
@@ -199,6 +200,31 @@ TEST(StateSaver, DestructionWritesWhatIsPending) {
     }
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back(), 3);
+}
+
+// Test support reaches savers it was never handed (the program makes them),
+// and its wait leaves each outcome for the program to report.
+TEST(StateSaver, TestSupportWaitsForEveryLiveSaver) {
+    std::atomic<int> written{0};
+    const auto slow_write = [&](const StateSnapshot&) -> std::string {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ++written;
+        return {};
+    };
+    auto first = std::make_unique<StateSaver>(slow_write, StateSaver::Finished());
+    StateSaver second(slow_write, {});
+    first->request({});
+    second.request({});
+    quorvik::test::wait_all_idle();
+    EXPECT_EQ(written, 2);
+    EXPECT_TRUE(first->take_outcome());
+    EXPECT_TRUE(second.take_outcome());
+
+    // An ended saver is forgotten, not waited for.
+    first.reset();
+    second.request({});
+    quorvik::test::wait_all_idle();
+    EXPECT_EQ(written, 3);
 }
 
 TEST(StaleFiles, SaveTemporariesAndBrowserProfilesOfGoneProcesses) {

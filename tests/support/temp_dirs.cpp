@@ -7,14 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/state_saver.h"
+#include "support/live_savers.h"
 
 namespace quorvik::test {
 
 void settle_saves() {
     // Save requests become snapshots in a posted call; then their writes end.
     if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
-    StateSaver::wait_all_idle();
+    wait_all_idle();
 }
 
 TempBase::TempBase() {

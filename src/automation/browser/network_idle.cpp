@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "automation/browser/event_pump.h"
+
 namespace quorvik::browser {
 
 void NetworkIdleTracker::reset() {
@@ -38,6 +40,22 @@ bool NetworkIdleTracker::is_favicon(const std::string& url) {
 qint64 NetworkIdleTracker::remaining_quiet_ms() const {
     if (!m_loaded || !m_in_flight.empty()) return -1;
     return std::max<qint64>(0, kQuietMs - (m_clock.elapsed() - m_quiet_since));
+}
+
+void wait_for_network_idle(const NetworkIdleTracker& idle, Pump& pump,
+                           const QDeadlineTimer& deadline, const std::function<bool()>& gone,
+                           const std::function<void()>& check_open) {
+    for (;;) {
+        const qint64 remaining = idle.remaining_quiet_ms();
+        if (remaining == 0 || deadline.hasExpired()) return;
+        const auto version = idle.version();
+        const QDeadlineTimer step =
+            remaining < 0
+                ? deadline
+                : QDeadlineTimer(std::min(remaining, deadline.remainingTime()), Qt::PreciseTimer);
+        pump.wait_until([&] { return idle.version() != version || gone(); }, step);
+        check_open();
+    }
 }
 
 }  // namespace quorvik::browser

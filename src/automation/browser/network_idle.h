@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -22,7 +24,6 @@ class NetworkIdleTracker {
     void load_fired();
 
     bool loaded() const { return m_loaded; }
-    int in_flight() const { return static_cast<int>(m_in_flight.size()); }
 
     // 0 when idle now; otherwise how long the quiet still has to last, or -1
     // while the document has not loaded or requests are in flight.
@@ -43,5 +44,14 @@ class NetworkIdleTracker {
     qint64 m_quiet_since = 0;
     unsigned long long m_version = 0;
 };
+
+class Pump;
+
+// Runs the page's events until `idle` reports network idle or the deadline
+// passes. `gone` ends a wait at once; `check_open` then throws for a page
+// that can no longer be used.
+void wait_for_network_idle(const NetworkIdleTracker& idle, Pump& pump,
+                           const QDeadlineTimer& deadline, const std::function<bool()>& gone,
+                           const std::function<void()>& check_open);
 
 }  // namespace quorvik::browser

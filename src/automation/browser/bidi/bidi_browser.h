@@ -39,9 +39,6 @@ class BidiBrowser : public Browser {
     void abort() override;
     qint64 process_id() const override;
 
-    // The raw protocol, for tests and diagnostics.
-    BidiConnection& connection() { return *m_core->connection; }
-
   private:
     BidiBrowser() = default;
     void start(const LaunchOptions& options);

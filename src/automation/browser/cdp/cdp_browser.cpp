@@ -305,17 +305,8 @@ void CdpPage::wait_for_idle(int timeout_ms) {
 }
 
 void CdpPage::wait_for_network_idle(const QDeadlineTimer& deadline) {
-    for (;;) {
-        const qint64 remaining = m_idle.remaining_quiet_ms();
-        if (remaining == 0 || deadline.hasExpired()) return;
-        const auto version = m_idle.version();
-        const QDeadlineTimer step =
-            remaining < 0
-                ? deadline
-                : QDeadlineTimer(std::min(remaining, deadline.remainingTime()), Qt::PreciseTimer);
-        m_pump.wait_until([&] { return m_idle.version() != version || is_closed(); }, step);
-        check_open();
-    }
+    browser::wait_for_network_idle(
+        m_idle, m_pump, deadline, [this] { return is_closed(); }, [this] { check_open(); });
 }
 
 Json CdpPage::evaluate_value(const QString& expression, const QDeadlineTimer& deadline) {

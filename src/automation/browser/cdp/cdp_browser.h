@@ -38,9 +38,6 @@ class CdpBrowser : public Browser {
     void abort() override;
     qint64 process_id() const override;
 
-    // The raw protocol, for tests and diagnostics.
-    CdpConnection& connection() { return *m_core->connection; }
-
   private:
     explicit CdpBrowser(BrowserKind kind) : m_kind(kind) {}
     void start(const LaunchOptions& options);
