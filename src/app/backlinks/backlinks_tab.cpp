@@ -17,11 +17,11 @@
 #include <mutex>
 
 #include "app/backlinks/brand_operations.h"
-#include "app/shell/browser_opener.h"
-#include "app/shell/messages.h"
-#include "app/backlinks/m_site_dialog.h"
+#include "app/backlinks/site_dialog.h"
 #include "app/backlinks/site_files.h"
 #include "app/backlinks/site_processing.h"
+#include "app/shell/browser_opener.h"
+#include "app/shell/messages.h"
 #include "appearance/tab_help.h"
 #include "core/directories_seed.h"
 #include "core/storage.h"
@@ -95,8 +95,9 @@ QString without_trailing_slashes(QString url) {
 
 BacklinksTab::BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page)
     : QObject(page), m_ctx(std::move(ctx)) {
-    m_current_progress_index = position_value(m_ctx.state.app_config.value("progress", Json::object())
-                                                .value("current_progress_index", Json(0)));
+    m_current_progress_index =
+        position_value(m_ctx.state.app_config.value("progress", Json::object())
+                           .value("current_progress_index", Json(0)));
     m_processing = new SiteProcessing(m_ctx, *this, this);
     m_files = new SiteFiles(m_ctx, *this, this);
     m_brand = new BrandOperations(m_ctx, *this, this, seo);
@@ -291,14 +292,15 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     m_site_tree->addTopLevelItem(new QTreeWidgetItem({"probe"}));
     const int row_height = m_site_tree->sizeHintForRow(0);
     m_site_tree->clear();
-    m_site_tree->setFixedHeight(m_site_tree->header()->sizeHint().height() + SITE_ROWS * row_height +
-                              2 * m_site_tree->frameWidth() +
-                              m_site_tree->horizontalScrollBar()->sizeHint().height());
-    connect(m_site_tree, &QTreeWidget::itemSelectionChanged, this, [this] { update_site_details(); });
+    m_site_tree->setFixedHeight(m_site_tree->header()->sizeHint().height() +
+                                SITE_ROWS * row_height + 2 * m_site_tree->frameWidth() +
+                                m_site_tree->horizontalScrollBar()->sizeHint().height());
+    connect(m_site_tree, &QTreeWidget::itemSelectionChanged, this,
+            [this] { update_site_details(); });
     connect(m_site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
     layout->addWidget(m_site_tree);
 
-    // Ten m_buttons do not fit beside the details column in one row.
+    // Ten buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
@@ -367,7 +369,8 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     m_profile_log->setObjectName("profile_log");
     ui::name_field(m_profile_log, "Automation Log");
     m_profile_log->setReadOnly(true);
-    m_profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_profile_log->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                           Qt::TextSelectableByKeyboard);
     // Its own colours: themes leave the log alone.
     m_profile_log->setStyleSheet(
         "QPlainTextEdit { background: #1e1e1e; color: #c7ffd1; border: 1px solid #333; }");
@@ -376,7 +379,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     pal.setColor(QPalette::Base, QColor("#1e1e1e"));
     m_profile_log->setPalette(pal);
     m_profile_log->setMinimumHeight(LOG_LINES * m_profile_log->fontMetrics().lineSpacing() +
-                                  2 * m_profile_log->frameWidth() + 8);
+                                    2 * m_profile_log->frameWidth() + 8);
     layout->addWidget(m_profile_log, 1);
     return column;
 }
@@ -408,8 +411,8 @@ void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
         const int count = int(m_ctx.state.sites.size());
-        one_row =
-            changed && *changed >= 0 && *changed < count && count == m_site_tree->topLevelItemCount();
+        one_row = changed && *changed >= 0 && *changed < count &&
+                  count == m_site_tree->topLevelItemCount();
         if (!one_row) rows.reserve(count);
         for (int i = 0; i < count; ++i) {
             const BacklinkSite& s = *m_ctx.state.sites[size_t(i)];
@@ -446,12 +449,13 @@ void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
     }
     m_current_progress_index = _find_next_progress_index();
     const int total = m_site_tree->topLevelItemCount();
-    m_stats_label->setText(QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
-                             .arg(total)
-                             .arg(queued)
-                             .arg(verified)
-                             .arg(follow_up)
-                             .arg(total ? m_current_progress_index + 1 : 0));
+    m_stats_label->setText(
+        QString("Total: %1 | Queued: %2 | Verified: %3 | Follow-Up: %4 | Next: %5")
+            .arg(total)
+            .arg(queued)
+            .arg(verified)
+            .arg(follow_up)
+            .arg(total ? m_current_progress_index + 1 : 0));
     emit sites_changed();
 }
 

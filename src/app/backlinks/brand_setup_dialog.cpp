@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/backlinks/brand_operations.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
 #include "ui/ui_kit.h"
