@@ -188,6 +188,7 @@ void ThemeEditor::_add_font_size_picker(QVBoxLayout* container, const QString& f
     slider->setSingleStep(1);
     ui::name_field(slider, label);
     auto* size = styled_label({}, "color: #FFFFFF; font: 10pt Arial;");
+    size->setObjectName("size_" + field);
     size->setFixedWidth(40);
     font_inputs.insert(field, slider);
     font_labels.insert(field, size);

@@ -123,16 +123,19 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
         ++row;
     }
     platform_menu = option_menu(this, "Platform Type", PLATFORM_OPTIONS, site.platform_type);
+    platform_menu->setObjectName("platform_type");
     auto* platform_label = form_label(this, "Platform Type");
     ui::name_field(platform_menu, platform_label);
     form->addWidget(platform_label, row, 0);
     form->addWidget(platform_menu, row++, 1, Qt::AlignLeft);
     status_menu = option_menu(this, "Status", STATUS_OPTIONS, site.status);
+    status_menu->setObjectName("status");
     auto* status_label = form_label(this, "Status");
     ui::name_field(status_menu, status_label);
     form->addWidget(status_label, row, 0);
     form->addWidget(status_menu, row++, 1, Qt::AlignLeft);
     verified_box = new QCheckBox("Backlink Verified", this);
+    verified_box->setObjectName("backlink_verified");
     verified_box->setChecked(site.backlink_verified);
     form->addWidget(verified_box, row++, 1);
     auto* notes_label = form_label(this, "Notes");
