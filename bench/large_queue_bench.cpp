@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
 
     auto app = start(base, nullptr);
     BacklinksTab& tab = app->backlinks_tab();
-    QTreeWidget* tree = tab.site_tree;
+    auto* tree = app->tabview()->widget(0)->findChild<QTreeWidget*>("site_tree");
     std::vector<double> select, edit, save, select_cpu, edit_cpu;
     const int loops = only_clicks ? 200 : std::max(reps, 9);
     for (int r = 0; r < loops; ++r) {

@@ -106,7 +106,6 @@ void ThemeEditor::_build_ui() {
         b->setStyleSheet(b->styleSheet() + "QPushButton { text-align: left; }");
         const QString name = preset.name;
         connect(b, &QPushButton::clicked, this, [this, name] { _apply_preset(name); });
-        buttons.insert(b->text(), b);
         col->addWidget(b);
     }
     col->addWidget(styled_label(QString::fromUtf8("\U0001F3A8 Custom Colors"), heading));
@@ -127,7 +126,6 @@ void ThemeEditor::_build_ui() {
     for (QPushButton* b : {save, reset, close}) {
         // The ampersand is text, not a shortcut.
         b->setText(b->text().replace("&", "&&"));
-        buttons.insert(b->text().replace("&&", "&"), b);
         actions->addWidget(b, 1);
     }
     col->addLayout(actions);
@@ -135,18 +133,18 @@ void ThemeEditor::_build_ui() {
     scroll->setWidget(left);
     outer->addWidget(scroll);
 
-    preview_frame = new QFrame(this);
-    preview_frame->setObjectName("theme_preview");
+    m_preview_frame = new QFrame(this);
+    m_preview_frame->setObjectName("theme_preview");
     // It shows the theme being edited, not the one applied.
-    preview_frame->setProperty(THEME_SKIP_PROPERTY, true);
-    auto* pv = new QVBoxLayout(preview_frame);
+    m_preview_frame->setProperty(THEME_SKIP_PROPERTY, true);
+    auto* pv = new QVBoxLayout(m_preview_frame);
     m_preview_title = styled_label(QString::fromUtf8("\U0001F441\uFE0F Live Preview"),
                                    QString("color: %1; font: bold 18pt Arial; background: "
                                            "transparent;")
                                        .arg(current_theme.accent_color),
-                                   preview_frame);
+                                   m_preview_frame);
     pv->addWidget(m_preview_title);
-    outer->addWidget(preview_frame, 1);
+    outer->addWidget(m_preview_frame, 1);
     _update_preview();
 }
 
@@ -164,8 +162,8 @@ void ThemeEditor::_add_color_picker(QVBoxLayout* container, const QString& field
     input->setFixedWidth(100);
     input->setPlaceholderText(colour_of(working_theme, field));
     input->setFont(QFont("Arial", 9));
-    color_swatches.insert(field, swatch);
-    color_inputs.insert(field, input);
+    m_color_swatches.insert(field, swatch);
+    m_color_inputs.insert(field, input);
     _set_swatch(field, colour_of(working_theme, field));
     connect(swatch, &QPushButton::clicked, this, [this, field] { _pick_color(field); });
     connect(input, &QLineEdit::textEdited, this, [this, field] { _on_colour_typed(field); });
@@ -188,9 +186,10 @@ void ThemeEditor::_add_font_size_picker(QVBoxLayout* container, const QString& f
     slider->setSingleStep(1);
     ui::name_field(slider, label);
     auto* size = styled_label({}, "color: #FFFFFF; font: 10pt Arial;");
+    size->setObjectName("size_" + field);
     size->setFixedWidth(40);
-    font_inputs.insert(field, slider);
-    font_labels.insert(field, size);
+    m_font_inputs.insert(field, slider);
+    m_font_labels.insert(field, size);
     connect(slider, &QSlider::valueChanged, this, [this, field](int v) { _on_slider(field, v); });
     row->addWidget(text);
     row->addWidget(slider, 1);
@@ -200,7 +199,7 @@ void ThemeEditor::_add_font_size_picker(QVBoxLayout* container, const QString& f
 }
 
 void ThemeEditor::_set_swatch(const QString& field, const QString& colour) {
-    if (QPushButton* s = color_swatches.value(field)) {
+    if (QPushButton* s = m_color_swatches.value(field)) {
         s->setStyleSheet(QString("QPushButton { background: %1; border: 2px solid #666; }"
                                  "QPushButton:hover { background: %1; }")
                              .arg(colour));
@@ -210,17 +209,17 @@ void ThemeEditor::_set_swatch(const QString& field, const QString& colour) {
 }
 
 void ThemeEditor::_show_working_values() {
-    for (auto it = color_inputs.begin(); it != color_inputs.end(); ++it) {
+    for (auto it = m_color_inputs.begin(); it != m_color_inputs.end(); ++it) {
         const QString c = colour_of(working_theme, it.key());
         it.value()->setText(c);
         _set_swatch(it.key(), c);
     }
-    for (auto it = font_inputs.begin(); it != font_inputs.end(); ++it) {
+    for (auto it = m_font_inputs.begin(); it != m_font_inputs.end(); ++it) {
         const int size = size_of(working_theme, it.key());
         // A size outside the range (a hand-written file) stays until moved.
         QSignalBlocker block(it.value());
         it.value()->setValue(size);
-        font_labels.value(it.key())->setText(QString("%1pt").arg(size));
+        m_font_labels.value(it.key())->setText(QString("%1pt").arg(size));
     }
 }
 
@@ -231,13 +230,13 @@ void ThemeEditor::_pick_color(const QString& field) {
     const QString c = chosen.name(QColor::HexRgb).toUpper();
     colour_of(working_theme, field) = c;
     _set_swatch(field, c);
-    color_inputs.value(field)->setText(c);
+    m_color_inputs.value(field)->setText(c);
     _update_preview();
     _apply_live_theme();
 }
 
 void ThemeEditor::_on_colour_typed(const QString& field) {
-    const QString typed = color_inputs.value(field)->text().trimmed();
+    const QString typed = m_color_inputs.value(field)->text().trimmed();
     if (!is_theme_colour(typed)) return;
     colour_of(working_theme, field) = typed;
     _set_swatch(field, typed);
@@ -247,7 +246,7 @@ void ThemeEditor::_on_colour_typed(const QString& field) {
 
 void ThemeEditor::_on_slider(const QString& field, int value) {
     size_of(working_theme, field) = value;
-    font_labels.value(field)->setText(QString("%1pt").arg(value));
+    m_font_labels.value(field)->setText(QString("%1pt").arg(value));
     _update_preview();
     _apply_live_theme();
 }
@@ -275,17 +274,17 @@ void ThemeEditor::_apply_live_theme() {
 }
 
 void ThemeEditor::_update_preview() {
-    auto* layout = static_cast<QVBoxLayout*>(preview_frame->layout());
+    auto* layout = static_cast<QVBoxLayout*>(m_preview_frame->layout());
     while (layout->count() > 1) {
         QLayoutItem* item = layout->takeAt(1);
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
     const Theme& t = working_theme;
-    preview_frame->setStyleSheet(
+    m_preview_frame->setStyleSheet(
         QString("QFrame#theme_preview { background: %1; }").arg(t.bg_color));
 
-    auto* swatches = new QWidget(preview_frame);
+    auto* swatches = new QWidget(m_preview_frame);
     swatches->setObjectName("preview_swatches");
     auto* row = new QHBoxLayout(swatches);
     row->setContentsMargins(20, 20, 20, 20);
@@ -320,7 +319,7 @@ void ThemeEditor::_update_preview() {
     }
     layout->addWidget(swatches);
 
-    auto* holder = new QWidget(preview_frame);
+    auto* holder = new QWidget(m_preview_frame);
     auto* holder_layout = new QVBoxLayout(holder);
     holder_layout->setContentsMargins(20, 20, 20, 20);
     auto* card = new QFrame(holder);

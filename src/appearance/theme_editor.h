@@ -29,12 +29,6 @@ class ThemeEditor : public QDialog {
     const Theme current_theme;
     Theme working_theme;
     ApplyCallback on_apply_callback;
-    QMap<QString, QPushButton*> color_swatches;
-    QMap<QString, QLineEdit*> color_inputs;
-    QMap<QString, QSlider*> font_inputs;
-    QMap<QString, QLabel*> font_labels;  // "{size}pt" beside each slider
-    QFrame* preview_frame = nullptr;
-    QMap<QString, QPushButton*> buttons;  // presets and actions, by their text
 
     void _pick_color(const QString& field);
     void _apply_preset(const QString& name);
@@ -56,6 +50,11 @@ class ThemeEditor : public QDialog {
     void _save_named(QDialog* window, QLineEdit* name);
 
     ThemeManager& m_manager;
+    QMap<QString, QPushButton*> m_color_swatches;
+    QMap<QString, QLineEdit*> m_color_inputs;
+    QMap<QString, QSlider*> m_font_inputs;
+    QMap<QString, QLabel*> m_font_labels;  // "{size}pt" beside each slider
+    QFrame* m_preview_frame = nullptr;
     QLabel* m_preview_title = nullptr;
 };
 

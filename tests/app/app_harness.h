@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,16 +14,18 @@
 
 #include "app/backlinks/backlinks_tab.h"
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/site_dialog.h"
+#include "app/backlinks/site_files.h"
+#include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
 #include "app/outreach/outreach_tab.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
-#include "app/backlinks/site_dialog.h"
-#include "app/backlinks/site_files.h"
-#include "app/backlinks/site_processing.h"
+#include "app/shell/header_bar.h"
 #include "app/shell/workers.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
+#include "support/widget_finders.h"
 
 namespace quorvik::test {
 
@@ -66,37 +70,56 @@ struct App {
 
     MainApplication& m() { return *app; }
     BacklinksTab& tab() { return app->backlinks_tab(); }
-    QTreeWidget* tree() { return tab().site_tree; }
-    QString summary() { return tab().stats_label->text(); }
-    QString details() { return tab().site_details->toPlainText(); }
+    // The page of the tab at `index` in the window.
+    QWidget* page(int index) { return m().tabview()->widget(index); }
 
-    QPushButton* button(const QString& label) {
-        QPushButton* b = tab().buttons.value(label);
-        EXPECT_NE(b, nullptr) << label.toStdString();
-        return b;
+    // --- the first tab's widgets ---
+    QTreeWidget* tree() { return find<QTreeWidget>(page(0), "site_tree"); }
+    QLabel* stats_label() { return find<QLabel>(page(0), "stats_label"); }
+    QPlainTextEdit* site_details() { return find<QPlainTextEdit>(page(0), "site_details"); }
+    QPlainTextEdit* profile_log() { return find<QPlainTextEdit>(page(0), "profile_log"); }
+    QComboBox* browser_menu() { return find<QComboBox>(page(0), "browser_menu"); }
+    QComboBox* template_menu() { return find<QComboBox>(page(0), "template_menu"); }
+    // The grid of brand fields, each named after its brand key.
+    QWidget* brand_fields() { return find<QWidget>(page(0), "brand_fields"); }
+    QLineEdit* entry(const QString& key) { return find<QLineEdit>(brand_fields(), key); }
+    QPlainTextEdit* textbox(const QString& key) {
+        return find<QPlainTextEdit>(brand_fields(), key);
     }
+    // The site dialog while it is open, shown or about to be.
+    SiteDialog* site_dialog() { return open_dialog<SiteDialog>(m().window()); }
+
+    QString summary() { return stats_label()->text(); }
+    QString details() { return site_details()->toPlainText(); }
+
+    QPushButton* button(const QString& label) { return find_button(page(0), label); }
     void click(const QString& label) { QTest::mouseClick(button(label), Qt::LeftButton); }
+    QPushButton* header_button(const QString& label) {
+        return find_button(&m().header_bar(), label);
+    }
 
     // A real click on a row of the site table.
     void click_row(int row, Qt::KeyboardModifiers mods = {}) {
-        QTreeWidgetItem* item = tree()->topLevelItem(row);
+        QTreeWidget* t = tree();
+        QTreeWidgetItem* item = t->topLevelItem(row);
         ASSERT_NE(item, nullptr) << row;
-        tree()->scrollToItem(item);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, mods,
-                          tree()->visualItemRect(item).center());
+        t->scrollToItem(item);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, mods, t->visualItemRect(item).center());
     }
     // Positions of the selected rows, in list order.
     std::vector<int> selected_rows() {
+        QTreeWidget* t = tree();
         std::vector<int> rows;
-        for (int i = 0; i < tree()->topLevelItemCount(); ++i) {
-            if (tree()->topLevelItem(i)->isSelected()) rows.push_back(i);
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            if (t->topLevelItem(i)->isSelected()) rows.push_back(i);
         }
         return rows;
     }
     QStringList row_texts(int row) {
+        QTreeWidget* t = tree();
         QStringList out;
-        QTreeWidgetItem* item = tree()->topLevelItem(row);
-        for (int c = 0; item && c < tree()->columnCount(); ++c) out << item->text(c);
+        QTreeWidgetItem* item = t->topLevelItem(row);
+        for (int c = 0; item && c < t->columnCount(); ++c) out << item->text(c);
         return out;
     }
 };

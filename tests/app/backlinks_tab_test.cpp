@@ -51,7 +51,7 @@ TEST(BacklinksTable, SummaryCountsAndTheNextSite) {
         dir.write_json("data/config.json", state_with_sites(c.sites));
         App a(dir);
         EXPECT_EQ(a.summary(), c.summary);
-        EXPECT_EQ(a.tab().current_progress_index, c.next);
+        EXPECT_EQ(a.tab().current_progress_index(), c.next);
         EXPECT_EQ(a.tab()._find_next_progress_index(), c.next);
         EXPECT_EQ(a.tree()->topLevelItemCount(), int(c.sites.size()));
         if (c.sites.empty()) {
@@ -162,7 +162,7 @@ TEST(BacklinksDetails, EmptySiteValuesShowTheBrandValues) {
               "line one\nline two");
 
     // The current brand value counts, not the one at start; the record stays empty.
-    QLineEdit* target = a.tab().profile_entries.value("default_target_url");
+    QLineEdit* target = a.entry("default_target_url");
     target->clear();
     QTest::keyClicks(target, "https://new.test");
     a.click_row(0, Qt::ControlModifier);  // deselect
@@ -178,25 +178,27 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     App a(dir);
-    BacklinksTab& t = a.tab();
-    EXPECT_EQ(t.profile_entries.size() + a.tab().profile_textboxes.size(), 21);
-    EXPECT_FALSE(t.profile_entries.contains("active_template"));
+    QWidget* fields = a.brand_fields();
+    EXPECT_EQ(
+        fields->findChildren<QLineEdit*>().size() + fields->findChildren<QPlainTextEdit*>().size(),
+        21);
+    EXPECT_FALSE(fields->findChild<QLineEdit*>("active_template"));
 
-    QLineEdit* founder = t.profile_entries.value("founder_name");
+    QLineEdit* founder = a.entry("founder_name");
     founder->clear();
     QTest::keyClicks(founder, "Ada");
     EXPECT_EQ(a.m().profile_vars["founder_name"]->get(), "Ada");
     a.m().profile_vars["founder_name"]->set("Grace");
     EXPECT_EQ(founder->text(), "Grace");
 
-    QLineEdit* password = t.profile_entries.value("password");
+    QLineEdit* password = a.entry("password");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     password->clear();
     QTest::keyClicks(password, "s3cret");
     EXPECT_EQ(a.m().profile_vars["password"]->get(), "s3cret");
     EXPECT_EQ(password->displayText(), "******");
 
-    QPlainTextEdit* bio = a.tab().profile_textboxes.value("bio_template");
+    QPlainTextEdit* bio = a.textbox("bio_template");
     ASSERT_NE(bio, nullptr);
     EXPECT_EQ(bio->height(), 84);
     bio->clear();
@@ -256,7 +258,7 @@ TEST(BacklinksActions, EveryActionOnTheSelectedSiteNeedsOne) {
         EXPECT_EQ(a.dialogs->shown[0].title, "Select Site") << label;
         EXPECT_EQ(a.dialogs->shown[0].message, "Select a site first.") << label;
     }
-    EXPECT_EQ(a.tab().site_dialog, nullptr);
+    EXPECT_EQ(a.site_dialog(), nullptr);
     EXPECT_EQ(a.m().sites.size(), 1u);
     EXPECT_EQ(dir.read("data/config.json"), before);
 }
@@ -433,33 +435,34 @@ TEST(BacklinksLook, StarterDirectoriesTabFitsTheWindow) {
     QTest::qWait(50);
 
     QWidget* root = a.m().window();
-    for (QPushButton* b : a.tab().buttons) {
+    for (QPushButton* b : a.page(0)->findChildren<QPushButton*>()) {
         const QRect r(b->mapTo(root, QPoint(0, 0)), b->size());
         EXPECT_GE(r.left(), 0) << b->text().toStdString();
         EXPECT_LE(r.right(), root->width()) << b->text().toStdString();
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     }
-    EXPECT_GE(a.tab().stats_label->width(), a.tab().stats_label->sizeHint().width());
+    EXPECT_GE(a.stats_label()->width(), a.stats_label()->sizeHint().width());
     const QRect table(a.tree()->mapTo(root, QPoint(0, 0)), a.tree()->size());
     EXPECT_LE(table.right(), root->width());
 
-    const QImage log = a.tab().profile_log->viewport()->grab().toImage();
+    const QImage log = a.profile_log()->viewport()->grab().toImage();
     EXPECT_EQ(log.pixelColor(log.width() - 5, log.height() - 5).name(), "#1e1e1e");
 
     // The site dialog shows every row and its button inside its 760 x 760.
     a.click("Edit Site");
-    ASSERT_TRUE(
-        wait_until([&] { return a.tab().site_dialog && a.tab().site_dialog->isVisible(); }));
-    SiteDialog* d = a.tab().site_dialog;
+    ASSERT_TRUE(wait_until([&] { return a.site_dialog() && a.site_dialog()->isVisible(); }));
+    SiteDialog* d = a.site_dialog();
     EXPECT_EQ(d->size(), QSize(760, 760));
-    QList<QWidget*> inputs(d->entries.begin(), d->entries.end());
-    inputs << d->platform_menu << d->status_menu << d->verified_box << d->notes_box
-           << d->save_button;
+    QList<QWidget*> inputs;
+    for (QLineEdit* e : d->findChildren<QLineEdit*>()) inputs << e;
+    inputs << find<QComboBox>(d, "platform_type") << find<QComboBox>(d, "status")
+           << find<QCheckBox>(d, "backlink_verified") << find<QPlainTextEdit>(d, "notes")
+           << find_button(d, "Save Site");
     for (QWidget* w : inputs) {
         const QRect r(w->mapTo(d, QPoint(0, 0)), w->size());
         EXPECT_TRUE(d->rect().contains(r)) << w->objectName().toStdString();
     }
-    EXPECT_GE(d->notes_box->height(), 160);
+    EXPECT_GE(find<QPlainTextEdit>(d, "notes")->height(), 160);
 
     if (const QByteArray path = qgetenv("QUORVIK_SCREENSHOT"); !path.isEmpty()) {
         d->grab().save(QString::fromLocal8Bit(path).replace(".png", "-dialog.png"));

@@ -22,11 +22,17 @@ const Json& default_template() {
 
 BrandSetupDialog* open_setup(App& a) {
     a.click("Quick Website Setup");
-    if (!wait_until(
-            [&] { return a.tab().brand().brand_setup_dialog && a.tab().brand().brand_setup_dialog->isVisible(); })) {
+    if (!wait_until([&] {
+            return a.tab().brand().brand_setup_dialog &&
+                   a.tab().brand().brand_setup_dialog->isVisible();
+        })) {
         return nullptr;
     }
     return a.tab().brand().brand_setup_dialog;
+}
+
+QComboBox* library_menu(BrandSetupDialog* d) {
+    return find<QComboBox>(d, "library_menu");
 }
 
 void type_into(QLineEdit* entry, const QString& text) {
@@ -36,14 +42,14 @@ void type_into(QLineEdit* entry, const QString& text) {
 }
 
 void press(BrandSetupDialog* d, const char* label) {
-    QPushButton* b = d->buttons.value(label);
+    QPushButton* b = find_button(d, label);
     ASSERT_NE(b, nullptr) << label;
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Picks `name` from the tab's template menu as a user does: popup, click.
 void choose_template(App& a, const QString& name) {
-    QComboBox* menu = a.tab().template_menu;
+    QComboBox* menu = a.template_menu();
     menu->showPopup();
     QAbstractItemView* view = menu->view();
     ASSERT_TRUE(wait_until([&] { return view->isVisible(); }));
@@ -80,8 +86,8 @@ TEST(TemplateBootstrap, FirstStartAppliesTheTemplateAndStoresIt) {
         const Json& profile = default_template()["profile"];
         const Json& seo = default_template()["seo"];
         EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
-        EXPECT_EQ(a.tab().profile_entries["site_name"]->text(), "Your Crypto/Fintech Brand");
-        EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(),
+        EXPECT_EQ(a.entry("site_name")->text(), "Your Crypto/Fintech Brand");
+        EXPECT_EQ(a.textbox("bio_template")->toPlainText(),
                   QString::fromStdString(profile["bio_template"]));
         EXPECT_EQ(m.seo_tab().page_vars["primary_keyword"]->get(), "best crypto trading platform");
         EXPECT_EQ(m.seo_tab().excerpt(), QString::fromStdString(seo["excerpt"]));
@@ -124,8 +130,9 @@ TEST(TemplateBootstrap, ConfiguredStatesAreLeftAlone) {
         dir.write("data/config.json", c.config);
         App a(dir);
         EXPECT_EQ(a.m().backlinks_tab().brand()._should_bootstrap_template(), c.bootstrap);
-        EXPECT_EQ(a.m().seo_tab().page_vars["primary_keyword"]->get() == "best crypto trading platform",
-                  c.bootstrap);
+        EXPECT_EQ(
+            a.m().seo_tab().page_vars["primary_keyword"]->get() == "best crypto trading platform",
+            c.bootstrap);
     }
 }
 
@@ -152,8 +159,8 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
                              {"faq_text", ""}};
         dir.write_json("data/config.json", config);
         App a(dir);
-        ASSERT_EQ(a.tab().template_menu->count(), 1);
-        EXPECT_EQ(a.tab().template_menu->currentText(), "Default");
+        ASSERT_EQ(a.template_menu()->count(), 1);
+        EXPECT_EQ(a.template_menu()->currentText(), "Default");
         choose_template(a, "Default");
 
         const Json& tpl = default_template();
@@ -170,14 +177,14 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
         if (c.brand_reset) {
             EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
             EXPECT_EQ(m.profile_vars["password"]->get(), "BlueHeron7842#");
-            EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(),
+            EXPECT_EQ(a.textbox("bio_template")->toPlainText(),
                       QString::fromStdString(tpl["profile"]["bio_template"]));
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Your Crypto/Fintech Brand\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Your Crypto/Fintech Brand");
         } else {
             EXPECT_EQ(m.profile_vars["site_name"]->get(), "Acme");
             EXPECT_EQ(m.profile_vars["password"]->get(), "own-secret");
-            EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(), "Own bio");
+            EXPECT_EQ(a.textbox("bio_template")->toPlainText(), "Own bio");
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Acme Tools\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Acme");
         }
@@ -194,7 +201,7 @@ TEST(TemplateFiles, SnapshotAndSetupCsvHoldTheCurrentValuesWithoutPassword) {
 
     const QString snapshot_path = QDir(dir.data()).absoluteFilePath("templates/default.json");
     for (const char* founder : {"Ada", "Grace"}) {
-        type_into(a.tab().profile_entries["founder_name"], founder);
+        type_into(a.entry("founder_name"), founder);
         a.click("Export Template Snapshot");
         EXPECT_EQ(last_title(a), "Template Snapshot");
         EXPECT_EQ(a.dialogs->last()->message, "Saved template snapshot to:\n" + snapshot_path);
@@ -272,19 +279,20 @@ TEST(BrandSetup, PastedLinesFillTheDialogOnly) {
         BrandSetupDialog* d = open_setup(a);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Website and Brand Setup");
-        EXPECT_TRUE(d->paste_box->toPlainText().startsWith("site_name: Your Brand\n"));
+        EXPECT_TRUE(find<QPlainTextEdit>(d, "paste_box")
+                        ->toPlainText()
+                        .startsWith("site_name: Your Brand\n"));
         const QByteArray before = dir.read("data/config.json");
-        d->paste_box->setPlainText(QString::fromUtf8(c.pasted));
+        find<QPlainTextEdit>(d, "paste_box")->setPlainText(QString::fromUtf8(c.pasted));
         press(d, "Apply Pasted Data");
         EXPECT_EQ(last_title(a), c.title);
         EXPECT_EQ(a.dialogs->last()->message, c.message);
         EXPECT_EQ(a.dialogs->last()->what,
                   QString(c.title) == "No Fields Parsed" ? "notify:warning" : "notify:info");
         for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
+            QLineEdit* entry = d->findChild<QLineEdit*>(it.key());
             const QString shown =
-                d->entries.contains(it.key())
-                    ? d->entries[it.key()]->text()
-                    : (it.key() == "bio_template" ? d->bio_box : d->description_box)->toPlainText();
+                entry ? entry->text() : find<QPlainTextEdit>(d, it.key())->toPlainText();
             EXPECT_EQ(shown, it.value()) << it.key().toStdString();
         }
         EXPECT_EQ(d->overrides, c.overrides);
@@ -325,13 +333,14 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
         config["seo"] = Json{{"page_url", c.page_url}};
         dir.write_json("data/config.json", config);
         App a(dir);
-        a.m().seo_tab().page_vars["page_url"]->set(c.page_url);  // an empty stored one shows the website
+        a.m().seo_tab().page_vars["page_url"]->set(
+            c.page_url);  // an empty stored one shows the website
         BrandSetupDialog* d = open_setup(a);
         ASSERT_NE(d, nullptr);
-        type_into(d->entries["site_name"], "Beta");
-        type_into(d->entries["site_url"], "https://beta.test");
-        d->bio_box->setPlainText("  Beta bio [YourSite]  ");
-        d->paste_box->setPlainText("username: beta-user");
+        type_into(find<QLineEdit>(d, "site_name"), "Beta");
+        type_into(find<QLineEdit>(d, "site_url"), "https://beta.test");
+        find<QPlainTextEdit>(d, "bio_template")->setPlainText("  Beta bio [YourSite]  ");
+        find<QPlainTextEdit>(d, "paste_box")->setPlainText("username: beta-user");
         press(d, "Apply Pasted Data");
         press(d, "Save Website Setup");
 
@@ -340,11 +349,12 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
         EXPECT_EQ(m.profile_vars["default_target_url"]->get(), c.target_after);
         EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), c.page_url_after);
         EXPECT_EQ(m.profile_vars["username"]->get(), "beta-user");  // an override
-        EXPECT_EQ(a.tab().profile_entries["site_name"]->text(), "Beta");
-        EXPECT_EQ(m.backlinks_tab().profile_textboxes["bio_template"]->toPlainText(), "Beta bio [YourSite]");
+        EXPECT_EQ(a.entry("site_name")->text(), "Beta");
+        EXPECT_EQ(a.textbox("bio_template")->toPlainText(), "Beta bio [YourSite]");
         EXPECT_EQ(last_title(a), "Profile Saved");
         EXPECT_EQ(a.dialogs->last()->message, "Profile defaults saved.");
-        EXPECT_TRUE(wait_until([&] { return m.backlinks_tab().brand().brand_setup_dialog.isNull(); }));
+        EXPECT_TRUE(
+            wait_until([&] { return m.backlinks_tab().brand().brand_setup_dialog.isNull(); }));
 
         const Json state = dir.read_json("data/config.json");
         EXPECT_EQ(state["profile"]["site_name"], "Beta");
@@ -363,7 +373,7 @@ TEST(BrandSetup, CancelDiscardsTheDialogsEdits) {
     App a(dir);
     BrandSetupDialog* d = open_setup(a);
     ASSERT_NE(d, nullptr);
-    type_into(d->entries["site_name"], "Changed");
+    type_into(find<QLineEdit>(d, "site_name"), "Changed");
     press(d, "Cancel");
     EXPECT_TRUE(wait_until([&] { return a.tab().brand().brand_setup_dialog.isNull(); }));
     EXPECT_EQ(a.m().profile_vars["site_name"]->get(), "Acme");
@@ -387,42 +397,42 @@ TEST(BrandLibrary, SaveLoadDeleteByIdentity) {
     App a(dir);
     BrandSetupDialog* d = open_setup(a);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->library_menu->currentText(), "Stored | https://stored.test");
+    EXPECT_EQ(library_menu(d)->currentText(), "Stored | https://stored.test");
 
     // Without a name or website nothing is stored.
     press(d, "Save");
     EXPECT_EQ(last_title(a), "Missing Identity");
     EXPECT_EQ(a.dialogs->last()->what, "notify:warning");
 
-    type_into(d->entries["site_name"], "Acme");
-    type_into(d->entries["site_url"], "https://Acme.test/");
+    type_into(find<QLineEdit>(d, "site_name"), "Acme");
+    type_into(find<QLineEdit>(d, "site_url"), "https://Acme.test/");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 2/20");
-    EXPECT_EQ(d->library_menu->currentText(), "Acme | https://Acme.test/");
+    EXPECT_EQ(library_menu(d)->currentText(), "Acme | https://Acme.test/");
 
     // Letter case and a trailing "/" name the same profile: updated in place.
-    type_into(d->entries["site_name"], "Acme Two");
-    type_into(d->entries["site_url"], "https://acme.TEST");
+    type_into(find<QLineEdit>(d, "site_name"), "Acme Two");
+    type_into(find<QLineEdit>(d, "site_url"), "https://acme.TEST");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 2/20");
     EXPECT_EQ(a.m().website_profiles[1]["site_name"], "Acme Two");
 
     // The same brand name without a website is another profile.
-    type_into(d->entries["site_url"], "");
+    type_into(find<QLineEdit>(d, "site_url"), "");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 3/20");
-    EXPECT_EQ(d->library_menu->count(), 3);
+    EXPECT_EQ(library_menu(d)->count(), 3);
     EXPECT_EQ(dir.read_json("data/config.json")["website_profiles"].size(), 3u);
 
     // Load fills the ten dialog values only; Save Website Setup applies them.
-    d->library_menu->setCurrentText("Stored | https://stored.test");
+    library_menu(d)->setCurrentText("Stored | https://stored.test");
     press(d, "Load");
-    EXPECT_EQ(d->entries["founder_name"]->text(), "Sto Red");
-    EXPECT_EQ(d->entries["support_email"]->text(), "");
-    EXPECT_EQ(d->bio_box->toPlainText(), "Stored bio");
+    EXPECT_EQ(find<QLineEdit>(d, "founder_name")->text(), "Sto Red");
+    EXPECT_EQ(find<QLineEdit>(d, "support_email")->text(), "");
+    EXPECT_EQ(find<QPlainTextEdit>(d, "bio_template")->toPlainText(), "Stored bio");
     press(d, "Delete");
     EXPECT_EQ(last_title(a), "Profile Deleted");
-    EXPECT_EQ(d->library_menu->count(), 2);
+    EXPECT_EQ(library_menu(d)->count(), 2);
     EXPECT_EQ(dir.read_json("data/config.json")["website_profiles"].size(), 2u);
     press(d, "Save Website Setup");
     MainApplication& m = a.m();
@@ -437,7 +447,7 @@ TEST(BrandLibrary, SaveLoadDeleteByIdentity) {
     App b(empty);
     d = open_setup(b);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->library_menu->currentText(), BrandSetupDialog::NO_PROFILES);
+    EXPECT_EQ(library_menu(d)->currentText(), BrandSetupDialog::NO_PROFILES);
     for (const char* label : {"Load", "Delete"}) {
         press(d, label);
         EXPECT_EQ(last_title(b), "No Profile Selected");
@@ -467,15 +477,15 @@ TEST(BrandLibrary, TheLimitWarnsOnlyFromTheLibrarySave) {
     EXPECT_EQ(a.m().website_profiles.size(), 20u);
 
     // A stored brand still saves.
-    type_into(d->entries["site_url"], "https://B3.test/");
-    type_into(d->entries["founder_name"], "Updated");
+    type_into(find<QLineEdit>(d, "site_url"), "https://B3.test/");
+    type_into(find<QLineEdit>(d, "founder_name"), "Updated");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 20/20");
     EXPECT_EQ(a.m().website_profiles[3]["founder_name"], "Updated");
     EXPECT_EQ(a.m().website_profiles[3]["stored_note"], "note-B3");  // old keys remain
 
     // A new brand through the setup save: the brand is saved, silently not the library.
-    type_into(d->entries["site_url"], "https://new.test");
+    type_into(find<QLineEdit>(d, "site_url"), "https://new.test");
     press(d, "Save Website Setup");
     EXPECT_EQ(last_title(a), "Profile Saved");
     EXPECT_EQ(a.m().profile_vars["site_url"]->get(), "https://new.test");
@@ -492,8 +502,8 @@ TEST(BrandLibrary, SaveProfileDefaultsStoresTheBrandEverywhere) {
     TempBase dir;
     dir.write_json("data/config.json", configured_state());
     App a(dir);
-    type_into(a.tab().profile_entries["site_url"], "https://acme.test/home");
-    type_into(a.tab().profile_entries["password"], "s3cret");
+    type_into(a.entry("site_url"), "https://acme.test/home");
+    type_into(a.entry("password"), "s3cret");
     a.click("Save Profile Defaults");
     EXPECT_EQ(last_title(a), "Profile Saved");
     EXPECT_EQ(a.dialogs->last()->message, "Profile defaults saved.");

@@ -12,7 +12,7 @@ TEST(SaveSoon, TypedBrandValueIsSavedOnceTypingPauses) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     App a(dir);
-    QLineEdit* founder = a.tab().profile_entries.value("founder_name");
+    QLineEdit* founder = a.entry("founder_name");
     ASSERT_NE(founder, nullptr);
     founder->setFocus();
     founder->selectAll();
@@ -42,9 +42,9 @@ TEST(StartUp, RunsLeftInProgressNeedFollowUp) {
     EXPECT_EQ(a.m().sites[1]->status, "In Progress");
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["sites"][0]["status"], "Needs Follow-Up");
-    EXPECT_TRUE(a.tab().profile_log->toPlainText().contains("Cut Short was left In Progress"));
+    EXPECT_TRUE(a.profile_log()->toPlainText().contains("Cut Short was left In Progress"));
     // It is pending again, so the next-site rule reaches it.
-    EXPECT_EQ(a.tab().current_progress_index, 0);
+    EXPECT_EQ(a.tab().current_progress_index(), 0);
 }
 
 TEST(DataFolderLock, ASecondCopyOnTheSameFolderWritesNothing) {
@@ -92,16 +92,18 @@ TEST(VerifySelected, SlowPageKeepsTheWindowUsableAndEndsAtTheDeadline) {
     App a(dir, [](AppOptions& o) { o.fetch.total_timeout_ms = 2500; });
 
     a.click_row(0);
+    // Held from the start: while it runs, its label reads "Verifying...".
+    QPushButton* verify = a.button("Verify Selected");
     QElapsedTimer clock;
     clock.start();
-    a.click("Verify Selected");
+    QTest::mouseClick(verify, Qt::LeftButton);
     EXPECT_LT(clock.elapsed(), 500);  // the click returns at once
     EXPECT_TRUE(a.tab().site_processing().verifying_selected);
     // The window takes input while the page drips, and the record waits for the verdict.
     a.click_row(1);
     EXPECT_EQ(a.selected_rows(), std::vector<int>{1});
     EXPECT_EQ(a.m().sites[0]->status, "Queued");
-    EXPECT_FALSE(a.button("Verify Selected")->isEnabled());
+    EXPECT_FALSE(verify->isEnabled());
 
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 15000));
     EXPECT_LT(clock.elapsed(), 8000);

@@ -42,7 +42,7 @@ Json configured_state() {
 }
 
 void press(App& a, const QString& label) {
-    QPushButton* b = a.m().header_bar().buttons.value(label);
+    QPushButton* b = a.header_button(label);
     ASSERT_NE(b, nullptr) << label.toStdString();
     QTest::mouseClick(b, Qt::LeftButton);
 }
@@ -80,9 +80,10 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
     dir.write_json("data/config.json", configured_state());
     App a(dir);
     HeaderBar& h = a.m().header_bar();
+    QLabel* title = find<QLabel>(&h, "header_title");
     EXPECT_EQ(h.height(), 56);
-    EXPECT_EQ(h.title->text(), "Quorvik Link Builder");
-    EXPECT_EQ(h.logo, nullptr) << "no logo.png here";
+    EXPECT_EQ(title->text(), "Quorvik Link Builder");
+    EXPECT_EQ(h.findChild<QLabel*>("header_logo"), nullptr) << "no logo.png here";
     EXPECT_LT(h.mapTo(a.m().window(), QPoint()).y(),
               a.m().tabview()->mapTo(a.m().window(), QPoint()).y());
     EXPECT_EQ(h.width(), a.m().window()->width());
@@ -102,19 +103,19 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
     };
     int previous_x = -1;
     for (const auto& e : expected) {
-        QPushButton* b = h.buttons.value(e.text);
+        QPushButton* b = a.header_button(e.text);
         ASSERT_NE(b, nullptr) << e.text.toStdString();
         EXPECT_EQ(b->size(), QSize(e.width, 35));
         EXPECT_EQ(ui::button_colour(b), e.colour);
         EXPECT_GT(b->x(), previous_x);
         previous_x = b->x();
     }
-    QPushButton* theme = h.buttons.value(expected[0].text);
+    QPushButton* theme = a.header_button(expected[0].text);
     EXPECT_TRUE(theme->isEnabled());  // it opens the theme menu
     // The row ends 20 pixels from the right edge, and the title is whole.
-    QPushButton* reset = h.buttons.value(RESET);
+    QPushButton* reset = a.header_button(RESET);
     EXPECT_EQ(h.width() - (reset->x() + reset->width()), 20 + HeaderBar::BUTTON_MARGIN);
-    EXPECT_GE(h.title->width(), h.title->sizeHint().width());
+    EXPECT_GE(title->width(), title->sizeHint().width());
 }
 
 TEST(HeaderBar, AboutShowsTheProductAndOpensTheWebsite) {

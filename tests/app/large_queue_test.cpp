@@ -90,7 +90,7 @@ TEST(LargeQueue, ABackupAndTheCloseHoldTheChangeJustMade) {
     a.tab().skip_selected_site();
     // Straight away, before the event loop ran the save request.
     a.dialogs->file_names = {dir.base() + "/../backup.zip"};
-    a.m().header_bar().buttons.value(QString::fromUtf8("\U0001F4BE Backup"))->click();
+    a.header_button(QString::fromUtf8("\U0001F4BE Backup"))->click();
     EXPECT_EQ(a.dialogs->last()->title, "Backup Saved");
     EXPECT_EQ(on_disk_now(dir, "config.json")["sites"][0]["status"], "Skipped");
 

@@ -1,7 +1,9 @@
+#include "app/main_application.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -9,7 +11,6 @@
 #include <QTest>
 
 #include "app/backlinks/backlinks_tab.h"
-#include "app/main_application.h"
 #include "app/outreach/outreach_tab.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
@@ -24,7 +25,9 @@ using quorvik::test::TempBase;
 
 namespace {
 
-QDateTime fixed_now() { return QDateTime(QDate(2026, 12, 16), QTime(9, 15, 0)); }
+QDateTime fixed_now() {
+    return QDateTime(QDate(2026, 12, 16), QTime(9, 15, 0));
+}
 
 struct App {
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
@@ -57,7 +60,7 @@ TEST(MainApplicationStart, RestoresPositionsSkillLevelAndFallbacks) {
     App a(dir);
     MainApplication& m = *a.app;
     EXPECT_EQ(m.selected_site_index, 1);
-    EXPECT_EQ(m.backlinks_tab().current_progress_index, 0);
+    EXPECT_EQ(m.backlinks_tab().current_progress_index(), 0);
     EXPECT_EQ(m.selected_platform_index, 2);
     EXPECT_FALSE(m.profile_creation_tab().wait_for_signup_ready->get());
     EXPECT_EQ(m.skill_level(), SkillLevel::EXPERT);
@@ -114,7 +117,8 @@ TEST(MainApplicationStart, SignupUrlsRefreshFromCatalogueAndSaveAtOnce) {
     Json config = Json::parse(R"({"profile": {"site_name": "X"}, "profiles": []})");
     config["profiles"].push_back(Json{{"name", name}, {"submission_url", "https://old.test"}});
     QString upper = QString::fromStdString(name).toUpper();
-    config["profiles"].push_back(Json{{"name", upper.toStdString()}, {"submission_url", "https://keep.test"}});
+    config["profiles"].push_back(
+        Json{{"name", upper.toStdString()}, {"submission_url", "https://keep.test"}});
     TempBase dir;
     dir.write_json("data/config.json", config);
     App a(dir);
@@ -164,7 +168,8 @@ TEST(MainApplicationClose, FailedSaveKeepsTheWindowOpenAndSaysWhy) {
     EXPECT_TRUE(a.app->window()->isVisible());
     ASSERT_FALSE(a.dialogs->shown.empty());
     EXPECT_EQ(a.dialogs->last()->what, "notify:error");
-    EXPECT_TRUE(a.dialogs->last()->message.contains("config.json")) << a.dialogs->last()->message.toStdString();
+    EXPECT_TRUE(a.dialogs->last()->message.contains("config.json"))
+        << a.dialogs->last()->message.toStdString();
     // The close did not happen, so new runs are not cancelled at birth.
     EXPECT_FALSE(a.app->workers().shutting_down());
     EXPECT_FALSE(a.app->workers().cancel_flag()->load());

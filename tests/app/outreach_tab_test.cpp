@@ -19,15 +19,21 @@ Json named(const char* name, const char* signup = "", const char* profile = "") 
 struct OutreachApp : App {
     using App::App;
     OutreachTab& out() { return m().outreach_tab(); }
+    // The tab's widgets, on its page.
+    QPushButton* out_button(const QString& label) { return find_button(page(2), label); }
+    QComboBox* type_menu() { return find<QComboBox>(page(2), "outreach_type"); }
+    QComboBox* site_menu() { return find<QComboBox>(page(2), "selected_site_name"); }
+    QLineEdit* entry(const char* key) { return find<QLineEdit>(page(2), key); }
+    QPlainTextEdit* outreach_output() { return find<QPlainTextEdit>(page(2), "outreach_output"); }
     void press(const QString& label) {
-        QPushButton* b = out().buttons.value(label);
+        QPushButton* b = out_button(label);
         ASSERT_NE(b, nullptr) << label.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
     QString target() { return out().outreach_vars["selected_site_name"]->get(); }
-    QString output() { return out().outreach_output->toPlainText(); }
+    QString output() { return outreach_output()->toPlainText(); }
     void type(const char* key, const QString& text) {
-        QLineEdit* e = out().entries.value(key);
+        QLineEdit* e = entry(key);
         e->selectAll();
         QTest::keyClick(e, Qt::Key_Delete);
         type_text(e, text);
@@ -45,14 +51,13 @@ TEST(OutreachLayout, FieldsCarryTheirLabelsAndAnEmptyQueueHasNoTarget) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     OutreachApp a(dir);
-    OutreachTab& o = a.out();
 
-    EXPECT_EQ(menu_items(o.type_menu), outreach::OUTREACH_TYPES);
-    EXPECT_EQ(o.type_menu->currentText(), "Guest Post");
-    EXPECT_EQ(menu_items(o.site_menu), QStringList{"No sites loaded"});
-    EXPECT_EQ(o.site_menu->currentText(), "No sites loaded");
+    EXPECT_EQ(menu_items(a.type_menu()), outreach::OUTREACH_TYPES);
+    EXPECT_EQ(a.type_menu()->currentText(), "Guest Post");
+    EXPECT_EQ(menu_items(a.site_menu()), QStringList{"No sites loaded"});
+    EXPECT_EQ(a.site_menu()->currentText(), "No sites loaded");
     EXPECT_TRUE(a.output().isEmpty());
-    QPushButton* help = o.buttons.value(QString::fromUtf8("\u2753 Help"));
+    QPushButton* help = a.out_button(QString::fromUtf8("\u2753 Help"));
     ASSERT_NE(help, nullptr);
     // It opens the tab's own help.
     QTest::mouseClick(help, Qt::LeftButton);
@@ -61,25 +66,25 @@ TEST(OutreachLayout, FieldsCarryTheirLabelsAndAnEmptyQueueHasNoTarget) {
     a.m().window()->findChild<TabHelpDialog*>()->close();
 
     const std::vector<QWidget*> expected = {
-        o.type_menu,
-        o.site_menu,
-        o.entries["recipient_name"],
-        o.entries["recipient_role"],
-        o.entries["target_page_url"],
-        o.entries["broken_link_url"],
-        o.entries["angle"],
-        o.entries["call_to_action"],
-        o.buttons["Draft Outreach Email"],
-        o.buttons["Use Selected Site"],
-        o.buttons["Copy Email"],
-        o.outreach_output,
+        a.type_menu(),
+        a.site_menu(),
+        a.entry("recipient_name"),
+        a.entry("recipient_role"),
+        a.entry("target_page_url"),
+        a.entry("broken_link_url"),
+        a.entry("angle"),
+        a.entry("call_to_action"),
+        a.out_button("Draft Outreach Email"),
+        a.out_button("Use Selected Site"),
+        a.out_button("Copy Email"),
+        a.outreach_output(),
     };
-    EXPECT_EQ(tab_through(a, 2, o.type_menu, int(expected.size()) - 1), expected);
+    EXPECT_EQ(tab_through(a, 2, a.type_menu(), int(expected.size()) - 1), expected);
     const QStringList names = {"Outreach Type",  "Target Site",     "Recipient Name",
                                "Recipient Role", "Target Page URL", "Broken Link URL",
                                "Custom Angle",   "Call To Action"};
     for (int i = 0; i < names.size(); ++i) EXPECT_EQ(expected[i]->accessibleName(), names[i]);
-    EXPECT_EQ(o.outreach_output->accessibleName(), "Generated Outreach Email");
+    EXPECT_EQ(a.outreach_output()->accessibleName(), "Generated Outreach Email");
 
     // Nothing to draft for, nothing to copy, no row to use.
     const QByteArray saved = dir.read("data/config.json");
@@ -102,28 +107,28 @@ TEST(OutreachTarget, FollowsTheFirstTabAndFallsBackWhenItsSiteIsDeleted) {
                    state_with_sites(Json::array({named("a"), named("b"), named("c"), named("d")})));
     OutreachApp a(dir);
     // The restored selection is the target.
-    EXPECT_EQ(menu_items(a.out().site_menu), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"a", "b", "c", "d"}));
     EXPECT_EQ(a.target(), "a");
 
     a.click_row(2);
     EXPECT_EQ(a.target(), "c");
-    EXPECT_EQ(a.out().site_menu->currentText(), "c");
+    EXPECT_EQ(a.site_menu()->currentText(), "c");
     EXPECT_EQ(dir.read_json("data/config.json")["outreach"]["selected_site_name"], "c");
 
     // A choice made in the menu survives a rebuild that still offers it.
     a.m().tabview()->setCurrentIndex(2);
-    choose(a.out().site_menu, "d");
+    choose(a.site_menu(), "d");
     EXPECT_EQ(a.target(), "d");
     a.m().tabview()->setCurrentIndex(0);
     a.click("Duplicate");
-    EXPECT_EQ(menu_items(a.out().site_menu), (QStringList{"a", "b", "c", "d", "c Copy"}));
+    EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"a", "b", "c", "d", "c Copy"}));
     EXPECT_EQ(a.target(), "d");
 
     // Deleting the target: the site now at the selected position takes over.
     a.click_row(1);
     ASSERT_EQ(a.target(), "b");
     a.click("Delete Site");
-    EXPECT_EQ(menu_items(a.out().site_menu), (QStringList{"a", "c", "d", "c Copy"}));
+    EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"a", "c", "d", "c Copy"}));
     EXPECT_EQ(a.target(), "c");
 
     // Deleting the last row leaves no selection inside the queue: the first site.
@@ -131,13 +136,13 @@ TEST(OutreachTarget, FollowsTheFirstTabAndFallsBackWhenItsSiteIsDeleted) {
     ASSERT_EQ(a.target(), "c Copy");
     a.click("Delete Site");
     EXPECT_EQ(a.target(), "a");
-    EXPECT_EQ(a.out().site_menu->currentText(), "a");
+    EXPECT_EQ(a.site_menu()->currentText(), "a");
 
     while (!a.m().sites.empty()) {
         a.click_row(0);
         a.click("Delete Site");
     }
-    EXPECT_EQ(menu_items(a.out().site_menu), QStringList{"No sites loaded"});
+    EXPECT_EQ(menu_items(a.site_menu()), QStringList{"No sites loaded"});
     EXPECT_EQ(a.target(), "No sites loaded");
 }
 
@@ -149,17 +154,17 @@ TEST(OutreachTarget, UseSelectedSiteTakesItsProfileOrSignupPage) {
                         named("Signup", "https://signup.test/join")})));
     OutreachApp a(dir);
     a.m().tabview()->setCurrentIndex(2);
-    choose(a.out().site_menu, "Signup");
+    choose(a.site_menu(), "Signup");
     a.press("Use Selected Site");  // row 0 is selected in the first tab
     EXPECT_EQ(a.target(), "Both");
-    EXPECT_EQ(a.out().entries["target_page_url"]->text(), "https://both.test/u/acme");
+    EXPECT_EQ(a.entry("target_page_url")->text(), "https://both.test/u/acme");
 
     a.m().tabview()->setCurrentIndex(0);
     a.click_row(1);
     a.out().outreach_vars["selected_site_name"]->set("Both");
     a.press("Use Selected Site");
     EXPECT_EQ(a.target(), "Signup");
-    EXPECT_EQ(a.out().entries["target_page_url"]->text(), "https://signup.test/join");
+    EXPECT_EQ(a.entry("target_page_url")->text(), "https://signup.test/join");
     const Json saved = dir.read_json("data/config.json")["outreach"];
     EXPECT_EQ(saved["selected_site_name"], "Signup");
     EXPECT_EQ(saved["target_page_url"], "https://signup.test/join");
@@ -175,20 +180,20 @@ TEST(OutreachDraft, SitesOfOneNameCanEachBeChosen) {
     dir.write_json("data/config.json", config);
     OutreachApp a(dir);
     a.m().tabview()->setCurrentIndex(2);
-    EXPECT_EQ(menu_items(a.out().site_menu), (QStringList{"Dup", "Dup (2)", "Other"}));
+    EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"Dup", "Dup (2)", "Other"}));
 
     // A stored kind that is none of the three drafts a guest post and stays
     // shown until another is chosen.
-    EXPECT_EQ(a.out().type_menu->currentText(), "Press Release");
+    EXPECT_EQ(a.type_menu()->currentText(), "Press Release");
     a.press("Draft Outreach Email");
     EXPECT_TRUE(a.output().startsWith("SUBJECT\nGuest post idea for Dup\n\nBODY\nHi there,\n"));
-    choose(a.out().type_menu, "Broken-Link Outreach");
-    EXPECT_EQ(menu_items(a.out().type_menu), outreach::OUTREACH_TYPES);
+    choose(a.type_menu(), "Broken-Link Outreach");
+    EXPECT_EQ(menu_items(a.type_menu()), outreach::OUTREACH_TYPES);
 
     const std::pair<const char*, const char*> cases[] = {
         {"Dup (2)", "two.test"}, {"Dup", "one.test"}, {"Other", "three.test"}};
     for (const auto& [choice, domain] : cases) {
-        choose(a.out().site_menu, choice);
+        choose(a.site_menu(), choice);
         a.press("Draft Outreach Email");
         EXPECT_TRUE(a.output().startsWith(
             QString("SUBJECT\nPossible broken link on %1\n\nBODY\n").arg(domain)))
@@ -243,7 +248,7 @@ TEST(OutreachCopy, CopiesTheDraftLayoutWithNamesUnchanged) {
         EXPECT_EQ(a.output(), expected);
 
         // The user's own edits are part of what is copied; blanks around are not.
-        QPlainTextEdit* out = a.out().outreach_output;
+        QPlainTextEdit* out = a.outreach_output();
         out->moveCursor(QTextCursor::End);
         type_text(out, "\n\n");
         a.press("Copy Email");
@@ -257,7 +262,7 @@ TEST(OutreachCopy, CopiesTheDraftLayoutWithNamesUnchanged) {
     }
     // The state file carries the names through a restart.
     OutreachApp again(dir);
-    EXPECT_EQ(again.out().entries["recipient_name"]->text(), "Zoë");
+    EXPECT_EQ(again.entry("recipient_name")->text(), "Zoë");
     EXPECT_EQ(again.target(), "Café Łódź 東京 Forum");
     EXPECT_TRUE(again.output().isEmpty());
 }
@@ -274,7 +279,7 @@ TEST(OutreachLook, TabFitsTheWindowAndTheDraftIsDark) {
     QTest::qWait(50);
 
     QWidget* root = a.m().window();
-    for (QPushButton* b : a.out().buttons) {
+    for (QPushButton* b : a.page(2)->findChildren<QPushButton*>()) {
         const QRect r(b->mapTo(root, QPoint(0, 0)), b->size());
         EXPECT_GE(r.left(), 0) << b->text().toStdString();
         EXPECT_LE(r.right(), root->width()) << b->text().toStdString();
@@ -283,12 +288,11 @@ TEST(OutreachLook, TabFitsTheWindowAndTheDraftIsDark) {
     auto* scroll = root->findChild<QScrollArea*>("outreach_inputs_scroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->width(), 520);
-    const QRect out(a.out().outreach_output->mapTo(root, QPoint()),
-                    a.out().outreach_output->size());
+    const QRect out(a.outreach_output()->mapTo(root, QPoint()), a.outreach_output()->size());
     EXPECT_LE(out.right(), root->width());
-    const QImage image = a.out().outreach_output->viewport()->grab().toImage();
+    const QImage image = a.outreach_output()->viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() - 5, image.height() - 5).name(), "#1e1e1e");
-    EXPECT_EQ(a.out().outreach_output->palette().color(QPalette::Text).name(), "#ffe3aa");
+    EXPECT_EQ(a.outreach_output()->palette().color(QPalette::Text).name(), "#ffe3aa");
 
     if (const QByteArray path = qgetenv("QUORVIK_SCREENSHOT"); !path.isEmpty()) {
         root->grab().save(QString::fromLocal8Bit(path).replace(".png", "-outreach.png"));

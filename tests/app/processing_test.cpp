@@ -63,7 +63,7 @@ void fast_workers(AppOptions& o) {
 
 QStringList log_lines(App& a) {
     QStringList lines;
-    for (const QString& line : a.tab().profile_log->toPlainText().split('\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : a.profile_log()->toPlainText().split('\n', Qt::SkipEmptyParts)) {
         lines << line.mid(line.indexOf("] ") + 2);  // without the time stamp
     }
     return lines;

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "app/shell/browser_opener.h"
 #include "app/profiles/profile_dialogs.h"
+#include "app/shell/browser_opener.h"
 #include "app_harness.h"
 
 using namespace quorvik;
@@ -385,8 +385,8 @@ TEST(ProfileActions, BrowserMenusAgreeAndWaitBoxSavesOnToggle) {
     ProfileCreationTab& t = ptab(a);
     t.browser_menu->setCurrentText("Edge");
     EXPECT_EQ(a.m().browser_choice->get(), "Edge");
-    EXPECT_EQ(a.tab().browser_menu->currentText(), "Edge");
-    a.tab().browser_menu->setCurrentText("Firefox");
+    EXPECT_EQ(a.browser_menu()->currentText(), "Edge");
+    a.browser_menu()->setCurrentText("Firefox");
     EXPECT_EQ(t.browser_menu->currentText(), "Firefox");
 
     EXPECT_TRUE(t.wait_checkbox->isChecked());

@@ -34,18 +34,24 @@ const Json WALLET_PAGE = Json{{"page_type", "Product/Landing Page"},
 struct SeoApp : App {
     using App::App;
     SeoTab& seo() { return m().seo_tab(); }
+    // The tab's widgets, on its page.
+    QPushButton* seo_button(const QString& label) { return find_button(page(1), label); }
+    QComboBox* page_type_menu() { return find<QComboBox>(page(1), "page_type"); }
+    QLineEdit* entry(const char* key) { return find<QLineEdit>(page(1), key); }
+    QPlainTextEdit* excerpt_box() { return find<QPlainTextEdit>(page(1), "excerpt"); }
+    QPlainTextEdit* faq_box() { return find<QPlainTextEdit>(page(1), "faq_text"); }
+    QPlainTextEdit* seo_output() { return find<QPlainTextEdit>(page(1), "seo_output"); }
     void press(const QString& label) {
-        QPushButton* b = seo().buttons.value(label);
+        QPushButton* b = seo_button(label);
         ASSERT_NE(b, nullptr) << label.toStdString();
         QTest::mouseClick(b, Qt::LeftButton);
     }
-    QLineEdit* entry(const char* key) { return seo().page_entries.value(key); }
     void retype(const char* key, const QString& text) {
         entry(key)->selectAll();
         QTest::keyClick(entry(key), Qt::Key_Delete);
         type_text(entry(key), text);
     }
-    QString output() { return seo().seo_output->toPlainText(); }
+    QString output() { return seo_output()->toPlainText(); }
 };
 
 }  // namespace
@@ -54,20 +60,19 @@ TEST(SeoTabLayout, FieldsCarryTheirLabelsAndTabMovesThroughThem) {
     TempBase dir;
     dir.write_json("data/config.json", seo_state(Json::object()));
     SeoApp a(dir);
-    SeoTab& s = a.seo();
 
     QStringList page_types;
     for (const std::string& t : PAGE_TYPE_OPTIONS) page_types << qs(t);
-    EXPECT_EQ(menu_items(s.page_type_menu), page_types);
-    EXPECT_EQ(s.page_type_menu->currentText(), "Blog Post");
+    EXPECT_EQ(menu_items(a.page_type_menu()), page_types);
+    EXPECT_EQ(a.page_type_menu()->currentText(), "Blog Post");
     EXPECT_EQ(a.entry("primary_keyword")->text(), "your main keyword");
     EXPECT_EQ(a.entry("page_url")->text(), "https://acme.test");
     EXPECT_EQ(a.entry("publish_date")->text(), "2026-12-16");
     EXPECT_TRUE(a.output().isEmpty());
-    EXPECT_EQ(s.excerpt_box->height(), 160);
-    EXPECT_EQ(s.faq_box->height(), 160);
+    EXPECT_EQ(a.excerpt_box()->height(), 160);
+    EXPECT_EQ(a.faq_box()->height(), 160);
 
-    QPushButton* help = s.buttons.value(QString::fromUtf8("\u2753 Help"));
+    QPushButton* help = a.seo_button(QString::fromUtf8("\u2753 Help"));
     ASSERT_NE(help, nullptr);
     // It opens the tab's own help.
     QTest::mouseClick(help, Qt::LeftButton);
@@ -78,22 +83,22 @@ TEST(SeoTabLayout, FieldsCarryTheirLabelsAndTabMovesThroughThem) {
 
     // Tab walks the column top to bottom, then the copy buttons and the report.
     const std::vector<QWidget*> expected = {
-        s.page_type_menu,
+        a.page_type_menu(),
         a.entry("primary_keyword"),
         a.entry("secondary_keywords"),
         a.entry("page_url"),
         a.entry("publish_date"),
-        s.excerpt_box,
-        s.faq_box,
-        s.buttons["Generate SEO Package"],
-        s.buttons["Copy Output"],
-        s.buttons["Export JSON"],
-        s.buttons["Copy Schema"],
-        s.buttons["Copy Meta"],
-        s.buttons["Copy Title"],
-        s.seo_output,
+        a.excerpt_box(),
+        a.faq_box(),
+        a.seo_button("Generate SEO Package"),
+        a.seo_button("Copy Output"),
+        a.seo_button("Export JSON"),
+        a.seo_button("Copy Schema"),
+        a.seo_button("Copy Meta"),
+        a.seo_button("Copy Title"),
+        a.seo_output(),
     };
-    EXPECT_EQ(tab_through(a, 1, s.page_type_menu, int(expected.size()) - 1), expected);
+    EXPECT_EQ(tab_through(a, 1, a.page_type_menu(), int(expected.size()) - 1), expected);
     const QStringList names = {"Page Type",
                                "Primary Keyword",
                                "Secondary Keywords",
@@ -102,14 +107,14 @@ TEST(SeoTabLayout, FieldsCarryTheirLabelsAndTabMovesThroughThem) {
                                "Page Content Excerpt",
                                "FAQs (one per line: Question | Answer)"};
     for (int i = 0; i < names.size(); ++i) EXPECT_EQ(expected[i]->accessibleName(), names[i]);
-    EXPECT_EQ(s.seo_output->accessibleName(), "SEO Recommendations + JSON-LD");
+    EXPECT_EQ(a.seo_output()->accessibleName(), "SEO Recommendations + JSON-LD");
 }
 
 TEST(SeoGenerate, ReportListsThePackageAndAKeywordOfSpacesIsRefused) {
     TempBase dir;
     dir.write_json("data/config.json", seo_state(WALLET_PAGE));
     SeoApp a(dir);
-    EXPECT_EQ(a.seo().page_type_menu->currentText(), "Product/Landing Page");
+    EXPECT_EQ(a.page_type_menu()->currentText(), "Product/Landing Page");
     a.press("Generate SEO Package");
     ASSERT_TRUE(a.dialogs->shown.empty());
 
@@ -181,7 +186,7 @@ TEST(SeoCopy, OutputCopiesTheEditedReportSectionsTakeTheLastPackage) {
 
     a.press("Generate SEO Package");
     const Json pkg = a.seo().last_seo_package;
-    QPlainTextEdit* out = a.seo().seo_output;
+    QPlainTextEdit* out = a.seo_output();
     out->moveCursor(QTextCursor::End);
     type_text(out, "  Reviewed by Ada  ");
     a.retype("primary_keyword", "other keyword");  // the package stays as generated
@@ -223,14 +228,14 @@ TEST(SeoExport, WritesTheShownPackageUnderASafeNameOrSaysWhyNot) {
     dir.write_json("data/config.json", seo_state(Json{{"primary_keyword", "crypto wallet"}}));
     SeoApp a(dir);
     a.m().tabview()->setCurrentIndex(1);
-    choose(a.seo().page_type_menu, "Product/Landing Page");
+    choose(a.page_type_menu(), "Product/Landing Page");
     EXPECT_EQ(a.seo().page_vars["page_type"]->get(), "Product/Landing Page");
     a.press("Generate SEO Package");
     const Json shown = a.seo().last_seo_package;
 
     // Inputs change, but nothing is generated again.
     a.retype("primary_keyword", "something else");
-    choose(a.seo().page_type_menu, "About Us");
+    choose(a.page_type_menu(), "About Us");
     a.dialogs->shown.clear();
     a.press("Export JSON");
 
@@ -262,25 +267,24 @@ TEST(SeoTemplate, ApplyingATemplateFillsTheBoxesAndTheStateFileReadsThem) {
     TempBase dir;
     dir.write_json("data/config.json", seo_state(Json{{"excerpt", ""}, {"faq_text", "  "}}));
     SeoApp a(dir);
-    SeoTab& s = a.seo();
     const Json& tpl = get_template("Default");
-    choose(a.tab().template_menu, "Default");
-    EXPECT_EQ(s.excerpt_box->toPlainText(), qs(tpl["seo"]["excerpt"].get<std::string>()));
-    EXPECT_EQ(s.faq_box->toPlainText(), qs(tpl["seo"]["faq_text"].get<std::string>()));
+    choose(a.template_menu(), "Default");
+    EXPECT_EQ(a.excerpt_box()->toPlainText(), qs(tpl["seo"]["excerpt"].get<std::string>()));
+    EXPECT_EQ(a.faq_box()->toPlainText(), qs(tpl["seo"]["faq_text"].get<std::string>()));
     EXPECT_EQ(a.entry("primary_keyword")->text(),
               qs(tpl["seo"]["primary_keyword"].get<std::string>()));
 
     // What the user types in a box is what the state file keeps, trimmed.
-    s.excerpt_box->clear();
-    type_text(s.excerpt_box, "  Own words for Café Łódź 東京  ");
+    a.excerpt_box()->clear();
+    type_text(a.excerpt_box(), "  Own words for Café Łódź 東京  ");
     ASSERT_TRUE(a.m()._save_config());
     const Json saved = dir.read_json("data/config.json")["seo"];
     EXPECT_EQ(saved["excerpt"], "Own words for Café Łódź 東京");
     EXPECT_EQ(saved["faq_text"], tpl["seo"]["faq_text"]);
 
     // A second application keeps the user's excerpt.
-    choose(a.tab().template_menu, "Default");
-    EXPECT_EQ(s.excerpt_box->toPlainText(), "  Own words for Café Łódź 東京  ");
+    choose(a.template_menu(), "Default");
+    EXPECT_EQ(a.excerpt_box()->toPlainText(), "  Own words for Café Łódź 東京  ");
 }
 
 // The laid-out tab fits the fixed-width window. Set QUORVIK_SCREENSHOT to a
@@ -294,29 +298,29 @@ TEST(SeoLook, TabFitsTheWindowAndTheReportIsDark) {
     QTest::qWait(50);
 
     QWidget* root = a.m().window();
-    for (QPushButton* b : a.seo().buttons) {
+    for (QPushButton* b : a.page(1)->findChildren<QPushButton*>()) {
         const QRect r(b->mapTo(root, QPoint(0, 0)), b->size());
         EXPECT_GE(r.left(), 0) << b->text().toStdString();
         EXPECT_LE(r.right(), root->width()) << b->text().toStdString();
         EXPECT_GE(b->width(), b->minimumSizeHint().width()) << b->text().toStdString();
     }
-    auto x = [&](const char* label) { return a.seo().buttons[label]->mapTo(root, QPoint()).x(); };
+    auto x = [&](const char* label) { return a.seo_button(label)->mapTo(root, QPoint()).x(); };
     EXPECT_LT(x("Copy Schema"), x("Copy Meta"));
     EXPECT_LT(x("Copy Meta"), x("Copy Title"));
     for (const char* label : {"Copy Schema", "Copy Meta", "Copy Title"}) {
-        EXPECT_EQ(ui::button_colour(a.seo().buttons[label]), "#2a5a8a");
-        EXPECT_GE(a.seo().buttons[label]->width(), 100);
+        EXPECT_EQ(ui::button_colour(a.seo_button(label)), "#2a5a8a");
+        EXPECT_GE(a.seo_button(label)->width(), 100);
     }
     auto* scroll = root->findChild<QScrollArea*>("seo_inputs_scroll");
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(scroll->width(), 500);
-    const QRect out(a.seo().seo_output->mapTo(root, QPoint()), a.seo().seo_output->size());
+    const QRect out(a.seo_output()->mapTo(root, QPoint()), a.seo_output()->size());
     EXPECT_LE(out.right(), root->width());
     EXPECT_GE(out.width(), 300);
 
-    const QImage image = a.seo().seo_output->viewport()->grab().toImage();
+    const QImage image = a.seo_output()->viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(image.width() - 5, image.height() - 5).name(), "#1e1e1e");
-    EXPECT_EQ(a.seo().seo_output->palette().color(QPalette::Text).name(), "#8fffd1");
+    EXPECT_EQ(a.seo_output()->palette().color(QPalette::Text).name(), "#8fffd1");
 
     if (const QByteArray path = qgetenv("QUORVIK_SCREENSHOT"); !path.isEmpty()) {
         root->grab().save(QString::fromLocal8Bit(path).replace(".png", "-seo.png"));

@@ -18,10 +18,10 @@ using namespace quorvik::test;
 namespace {
 
 SiteDialog* wait_for_dialog(App& a) {
-    if (!wait_until([&] { return a.tab().site_dialog && a.tab().site_dialog->isVisible(); })) {
+    if (!wait_until([&] { return a.site_dialog() && a.site_dialog()->isVisible(); })) {
         return nullptr;
     }
-    return a.tab().site_dialog;
+    return a.site_dialog();
 }
 
 void type_into(QLineEdit* entry, const QString& text) {
@@ -79,20 +79,20 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
     App a(dir);
     a.click("Add Site");
     a.click("Add Site");  // before the first one shows and blocks the window
-    ASSERT_NE(a.tab().site_dialog, nullptr);
-    EXPECT_FALSE(a.tab().site_dialog->isVisible());  // revealed a moment later
+    ASSERT_NE(a.site_dialog(), nullptr);
+    EXPECT_FALSE(a.site_dialog()->isVisible());  // revealed a moment later
     EXPECT_EQ(a.m().window()->findChildren<SiteDialog*>().size(), 1);
     SiteDialog* d = wait_for_dialog(a);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Add Site");
     EXPECT_EQ(d->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(d->entries["anchor_text"]->text(), "Acme Tools");
-    EXPECT_EQ(d->entries["target_url"]->text(), "https://acme.test");
-    EXPECT_EQ(d->entries["extra_link_2_label"]->text(), "Blog");
-    EXPECT_EQ(d->entries["name"]->text(), "");
-    EXPECT_EQ(d->platform_menu->currentText(), "Profile");
-    EXPECT_EQ(d->status_menu->currentText(), "Queued");
-    EXPECT_FALSE(d->verified_box->isChecked());
+    EXPECT_EQ(find<QLineEdit>(d, "anchor_text")->text(), "Acme Tools");
+    EXPECT_EQ(find<QLineEdit>(d, "target_url")->text(), "https://acme.test");
+    EXPECT_EQ(find<QLineEdit>(d, "extra_link_2_label")->text(), "Blog");
+    EXPECT_EQ(find<QLineEdit>(d, "name")->text(), "");
+    EXPECT_EQ(find<QComboBox>(d, "platform_type")->currentText(), "Profile");
+    EXPECT_EQ(find<QComboBox>(d, "status")->currentText(), "Queued");
+    EXPECT_FALSE(find<QCheckBox>(d, "backlink_verified")->isChecked());
 
     struct Refusal {
         const char* name;
@@ -108,10 +108,10 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.title);
         a.dialogs->shown.clear();
-        type_into(d->entries["name"], r.name);
-        type_into(d->entries["signup_url"], r.signup);
-        type_into(d->entries["profile_url"], r.profile);
-        QTest::mouseClick(d->save_button, Qt::LeftButton);
+        type_into(find<QLineEdit>(d, "name"), r.name);
+        type_into(find<QLineEdit>(d, "signup_url"), r.signup);
+        type_into(find<QLineEdit>(d, "profile_url"), r.profile);
+        QTest::mouseClick(find_button(d, "Save Site"), Qt::LeftButton);
         ASSERT_EQ(a.dialogs->shown.size(), 1u);
         EXPECT_EQ(a.dialogs->shown[0].title, r.title);
         EXPECT_EQ(a.dialogs->shown[0].message, r.message);
@@ -121,14 +121,14 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
 
     // A profile URL alone is enough; everything is stored trimmed.
     a.dialogs->shown.clear();
-    type_into(d->entries["name"], "  New Dir ");
-    type_into(d->entries["signup_url"], "");
-    type_into(d->entries["profile_url"], " https://new.test/u/acme ");
-    d->status_menu->setCurrentText("Submitted");
-    d->verified_box->setChecked(true);
-    QTest::keyClicks(d->notes_box, "  call back  ");
+    type_into(find<QLineEdit>(d, "name"), "  New Dir ");
+    type_into(find<QLineEdit>(d, "signup_url"), "");
+    type_into(find<QLineEdit>(d, "profile_url"), " https://new.test/u/acme ");
+    find<QComboBox>(d, "status")->setCurrentText("Submitted");
+    find<QCheckBox>(d, "backlink_verified")->setChecked(true);
+    QTest::keyClicks(find<QPlainTextEdit>(d, "notes"), "  call back  ");
     QPointer<SiteDialog> guard(d);
-    QTest::mouseClick(d->save_button, Qt::LeftButton);
+    QTest::mouseClick(find_button(d, "Save Site"), Qt::LeftButton);
     EXPECT_TRUE(a.dialogs->shown.empty());
     EXPECT_TRUE(wait_until([&] { return guard.isNull(); }));
 
@@ -168,13 +168,13 @@ TEST(SiteDialog, EditByDoubleClickKeepsProgressAndUnknownOptions) {
     SiteDialog* d = wait_for_dialog(a);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Edit Site");
-    EXPECT_EQ(d->entries["name"]->text(), "b");
-    EXPECT_EQ(d->platform_menu->currentText(), "Guestbook");
-    EXPECT_EQ(d->status_menu->currentText(), "Failed");
+    EXPECT_EQ(find<QLineEdit>(d, "name")->text(), "b");
+    EXPECT_EQ(find<QComboBox>(d, "platform_type")->currentText(), "Guestbook");
+    EXPECT_EQ(find<QComboBox>(d, "status")->currentText(), "Failed");
 
-    type_into(d->entries["tags"], "forum");
-    d->status_menu->setCurrentText("Queued");
-    QTest::mouseClick(d->save_button, Qt::LeftButton);
+    type_into(find<QLineEdit>(d, "tags"), "forum");
+    find<QComboBox>(d, "status")->setCurrentText("Queued");
+    QTest::mouseClick(find_button(d, "Save Site"), Qt::LeftButton);
     ASSERT_EQ(a.m().sites.size(), 2u);
     const BacklinkSite& s = *a.m().sites[1];
     EXPECT_EQ(s.tags, "forum");
@@ -189,7 +189,7 @@ TEST(SiteDialog, EditByDoubleClickKeepsProgressAndUnknownOptions) {
     a.click("Edit Site");
     d = wait_for_dialog(a);
     ASSERT_NE(d, nullptr);
-    type_into(d->entries["name"], "discarded");
+    type_into(find<QLineEdit>(d, "name"), "discarded");
     d->close();
     EXPECT_EQ(a.m().sites[1]->name, "b");
 }
@@ -207,7 +207,7 @@ TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgumentAfterTheEndOfOptions) {
             state_with_sites(Json::array({Json{
                 {"name", "Dir"}, {"signup_url", url}, {"profile_url", "https://dir.test/u"}}})));
         App a(dir);
-        a.tab().browser_menu->setCurrentText(choice);
+        a.browser_menu()->setCurrentText(choice);
         EXPECT_EQ(a.m().browser_choice->get(), choice);
         a.click("Open Site Only");
         // The signup URL first, although the table shows the profile URL.
@@ -220,7 +220,7 @@ TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgumentAfterTheEndOfOptions) {
         EXPECT_EQ(s.last_result, "Opened in browser for manual profile/backlink creation");
         EXPECT_EQ(a.row_texts(0)[1], "In Progress");
         EXPECT_TRUE(a.details().contains("\nStatus: In Progress\n"));
-        EXPECT_EQ(a.tab().profile_log->toPlainText(), "[09:15:00] Opened site in browser: Dir\n");
+        EXPECT_EQ(a.profile_log()->toPlainText(), "[09:15:00] Opened site in browser: Dir\n");
         EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "In Progress");
     }
 }
@@ -236,7 +236,7 @@ TEST(OpenSiteOnly, DefaultOrMissingBrowserFallsBackAndNoUrlIsRefused) {
     for (const char* choice : {"Default", "Firefox"}) {
         a.default_browser.clear();
         a.m().browser_choice->set(choice);
-        EXPECT_EQ(a.tab().browser_menu->currentText(), choice);
+        EXPECT_EQ(a.browser_menu()->currentText(), choice);
         a.click("Open Site Only");
         ASSERT_EQ(a.default_browser.size(), 1u) << choice;
         EXPECT_EQ(a.default_browser[0].toString(), "https://p.test/u?a=1&b=2");

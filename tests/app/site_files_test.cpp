@@ -14,10 +14,22 @@ namespace {
 
 BulkAddDialog* open_bulk_dialog(App& a) {
     a.click("Bulk Add (50+)");
-    if (!wait_until([&] { return a.tab().site_files().bulk_add_dialog && a.tab().site_files().bulk_add_dialog->isVisible(); })) {
+    if (!wait_until([&] {
+            return a.tab().site_files().bulk_add_dialog &&
+                   a.tab().site_files().bulk_add_dialog->isVisible();
+        })) {
         return nullptr;
     }
     return a.tab().site_files().bulk_add_dialog;
+}
+
+// The box of pasted rows.
+QPlainTextEdit* rows_box(BulkAddDialog* d) {
+    return find<QPlainTextEdit>(d, "bulk_text");
+}
+
+void press(BulkAddDialog* d, const char* label) {
+    QTest::mouseClick(find_button(d, QString::fromUtf8(label)), Qt::LeftButton);
 }
 
 QStringList stored_names(const TempBase& dir) {
@@ -103,8 +115,8 @@ TEST(BulkAdd, RowsDuplicatesAndFailuresThroughTheDialog) {
         BulkAddDialog* d = open_bulk_dialog(a);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), "Bulk Add Sites (50+)");
-        d->text_box->setPlainText(QString::fromUtf8(c.pasted));
-        QTest::mouseClick(d->add_button, Qt::LeftButton);
+        rows_box(d)->setPlainText(QString::fromUtf8(c.pasted));
+        press(d, "✓ Add All Sites");
 
         ASSERT_NE(a.dialogs->last(), nullptr);
         EXPECT_EQ(a.dialogs->last()->title, c.title);
@@ -119,7 +131,7 @@ TEST(BulkAdd, RowsDuplicatesAndFailuresThroughTheDialog) {
             QTest::qWait(20);
             ASSERT_FALSE(a.tab().site_files().bulk_add_dialog.isNull());
             EXPECT_TRUE(d->isVisible());
-            EXPECT_EQ(d->text_box->toPlainText(), QString::fromUtf8(c.pasted));  // kept to fix
+            EXPECT_EQ(rows_box(d)->toPlainText(), QString::fromUtf8(c.pasted));  // kept to fix
         }
     }
 }
@@ -132,9 +144,9 @@ TEST(BulkAdd, NewSitesAreQueuedWithTheRowsTypeAndNoBrandValues) {
     App a(dir);
     BulkAddDialog* d = open_bulk_dialog(a);
     ASSERT_NE(d, nullptr);
-    QTest::mouseClick(d->paste_example_button, Qt::LeftButton);
-    EXPECT_EQ(d->text_box->toPlainText().split('\n').size(), 4);
-    QTest::mouseClick(d->add_button, Qt::LeftButton);
+    press(d, "📝 Paste Example");
+    EXPECT_EQ(rows_box(d)->toPlainText().split('\n').size(), 4);
+    press(d, "✓ Add All Sites");
     EXPECT_EQ(a.dialogs->last()->message, QString::fromUtf8("✓ Added 4 sites"));
 
     const Json stored = dir.read_json("data/config.json")["sites"];
@@ -151,8 +163,8 @@ TEST(BulkAdd, NewSitesAreQueuedWithTheRowsTypeAndNoBrandValues) {
     // Cancel closes a second dialog without adding anything.
     d = open_bulk_dialog(a);
     ASSERT_NE(d, nullptr);
-    d->text_box->setPlainText("X | https://x.test | https://x.test/u");
-    QTest::mouseClick(d->cancel_button, Qt::LeftButton);
+    rows_box(d)->setPlainText("X | https://x.test | https://x.test/u");
+    press(d, "✕ Cancel");
     EXPECT_TRUE(wait_until([&] { return a.tab().site_files().bulk_add_dialog.isNull(); }));
     EXPECT_EQ(a.m().sites.size(), 4u);
 }

@@ -62,7 +62,7 @@ TEST(Themes, NoThemeFileMeansDarkOceanAndOnlyPresetsInTheMenu) {
                                           "  Dark Ocean", "  Midnight", "  Midnight Black",
                                           "  Forest", "  Sunset", "  High Contrast", "--",
                                           QString::fromUtf8("  \u2699 Open Theme Editor\u2026")}));
-    QPushButton* button = a.m().header_bar().buttons.value(THEME_BUTTON);
+    QPushButton* button = a.header_button(THEME_BUTTON);
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
@@ -163,7 +163,7 @@ TEST(Themes, EditorRecoloursTheWindowLiveAndWritesOnlyWhenSaved) {
     settle();
     QPointer<ThemeEditor> editor = a.m().themes()._open_theme_editor();
     ASSERT_FALSE(editor.isNull());
-    QLineEdit* bg = editor->color_inputs.value("bg_color");
+    QLineEdit* bg = find_named<QLineEdit>(editor, "Main Background");
     bg->clear();
     QTest::keyClicks(bg, "#12ab3");
     EXPECT_EQ(colour(a.m().window(), QPalette::Window), QColor("#0D1B2A"));
@@ -172,7 +172,7 @@ TEST(Themes, EditorRecoloursTheWindowLiveAndWritesOnlyWhenSaved) {
     EXPECT_EQ(a.m().themes().current_theme.bg_color, "#12ab34");
     // The editor's own window is recoloured, its preview is not.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* card = editor->preview_frame->findChild<QFrame*>("preview_card");
+    auto* card = find<QFrame>(editor, "theme_preview")->findChild<QFrame*>("preview_card");
     EXPECT_FALSE(card->styleSheet().contains("/*theme*/"));
     editor->close();
     EXPECT_FALSE(dir.exists("app_themes.json"));

@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/dialogs.h"
 #include "app/backlinks/site_dialog.h"
 #include "app_harness.h"
+#include "ui/dialogs.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -234,17 +234,16 @@ TEST(ContextMenu, AppBindsTheTabAfterStartButNotLaterDialogs) {
         "data/config.json",
         state_with_sites(Json::array({Json{{"name", "a"}, {"signup_url", "https://a"}}})));
     App a(dir);
-    QLineEdit* founder = a.tab().profile_entries.value("founder_name");
+    QLineEdit* founder = a.entry("founder_name");
     EXPECT_EQ(founder->contextMenuPolicy(), Qt::DefaultContextMenu);
     ASSERT_TRUE(
         wait_until([&] { return founder->contextMenuPolicy() == Qt::CustomContextMenu; }, 1000));
-    EXPECT_EQ(a.tab().profile_log->contextMenuPolicy(), Qt::CustomContextMenu);
-    EXPECT_EQ(a.tab().profile_textboxes.value("bio_template")->contextMenuPolicy(),
-              Qt::CustomContextMenu);
+    EXPECT_EQ(a.profile_log()->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(a.textbox("bio_template")->contextMenuPolicy(), Qt::CustomContextMenu);
 
     a.click("Edit Site");
-    ASSERT_TRUE(
-        wait_until([&] { return a.tab().site_dialog && a.tab().site_dialog->isVisible(); }));
-    EXPECT_EQ(a.tab().site_dialog->entries["name"]->contextMenuPolicy(), Qt::DefaultContextMenu);
-    a.tab().site_dialog->close();
+    ASSERT_TRUE(wait_until([&] { return a.site_dialog() && a.site_dialog()->isVisible(); }));
+    EXPECT_EQ(find<QLineEdit>(a.site_dialog(), "name")->contextMenuPolicy(),
+              Qt::DefaultContextMenu);
+    a.site_dialog()->close();
 }

@@ -33,7 +33,7 @@ T* wait_for(const std::function<T*()>& get) {
 
 SiteDialog* open_site_dialog(App& a) {
     a.click("Add Site");
-    return wait_for<SiteDialog>([&] { return a.tab().site_dialog.data(); });
+    return wait_for<SiteDialog>([&] { return a.site_dialog(); });
 }
 BulkAddDialog* open_bulk_add(App& a) {
     a.click("Bulk Add (50+)");
@@ -133,7 +133,7 @@ TEST(Keyboard, TabLeavesEveryMultiLineBox) {
     ASSERT_NE(site, nullptr);
     expect_tab_leaves_boxes(site, "site dialog");
     site->close();
-    ASSERT_TRUE(wait_until([&] { return !a.tab().site_dialog; }));
+    ASSERT_TRUE(wait_until([&] { return !a.site_dialog(); }));
 
     BulkAddDialog* bulk = open_bulk_add(a);
     ASSERT_NE(bulk, nullptr);
@@ -154,26 +154,26 @@ TEST(Keyboard, EnterSavesTheSiteDialogAndEscapeDiscardsIt) {
 
     SiteDialog* d = open_site_dialog(a);
     ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->entries["name"], "Keyboard Site");
-    QTest::keyClicks(d->entries["signup_url"], "https://keys.example.test/join");
-    QTest::keyClick(d->entries["signup_url"], Qt::Key_Return);
-    ASSERT_TRUE(wait_until([&] { return !a.tab().site_dialog; }));
+    QTest::keyClicks(find<QLineEdit>(d, "name"), "Keyboard Site");
+    QTest::keyClicks(find<QLineEdit>(d, "signup_url"), "https://keys.example.test/join");
+    QTest::keyClick(find<QLineEdit>(d, "signup_url"), Qt::Key_Return);
+    ASSERT_TRUE(wait_until([&] { return !a.site_dialog(); }));
     ASSERT_EQ(a.tree()->topLevelItemCount(), before + 1);
     EXPECT_EQ(a.tree()->topLevelItem(before)->text(0), "Keyboard Site");
 
     d = open_site_dialog(a);
     ASSERT_NE(d, nullptr);
-    QTest::keyClicks(d->entries["name"], "Never Saved");
-    QTest::keyClick(d->entries["name"], Qt::Key_Escape);
-    ASSERT_TRUE(wait_until([&] { return !a.tab().site_dialog; }));
+    QTest::keyClicks(find<QLineEdit>(d, "name"), "Never Saved");
+    QTest::keyClick(find<QLineEdit>(d, "name"), Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return !a.site_dialog(); }));
     EXPECT_EQ(a.tree()->topLevelItemCount(), before + 1);
 
     // Enter with a name missing is refused and the dialog stays.
     d = open_site_dialog(a);
     ASSERT_NE(d, nullptr);
-    QTest::keyClick(d->entries["name"], Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(find<QLineEdit>(d, "name"), Qt::Key_Enter, Qt::KeypadModifier);
     QTest::qWait(50);
-    EXPECT_TRUE(a.tab().site_dialog);
+    EXPECT_TRUE(a.site_dialog());
     ASSERT_TRUE(a.dialogs->last());
     EXPECT_EQ(a.dialogs->last()->title, "Missing Name");
     d->close();
@@ -184,7 +184,7 @@ TEST(Keyboard, EnterInTheSetupDialogSavesTheSetup) {
     App a(dir);
     BrandSetupDialog* d = open_setup(a);
     ASSERT_NE(d, nullptr);
-    QLineEdit* name = d->entries["site_name"];
+    QLineEdit* name = find<QLineEdit>(d, "site_name");
     name->selectAll();
     QTest::keyClicks(name, "Keyed Brand");
     QTest::keyClick(name, Qt::Key_Return);
@@ -274,13 +274,13 @@ TEST(Fit, TheSetupDialogFitsItsWidth) {
             << w->metaObject()->className() << " " << w->objectName().toStdString();
     }
     for (const char* label : {"Load", "Save", "Delete", "Save Website Setup", "Export CSV"}) {
-        QPushButton* b = d->buttons.value(label);
+        QPushButton* b = find_button(d, label);
         ASSERT_NE(b, nullptr) << label;
         EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width())
             << label;  // whole text
     }
     maybe_shoot(d, "brand_setup_dialog");
-    scroll->ensureWidgetVisible(d->buttons.value("Save Website Setup"));
+    scroll->ensureWidgetVisible(find_button(d, "Save Website Setup"));
     maybe_shoot(d, "brand_setup_dialog_bottom");
     d->close();
 }
@@ -297,16 +297,16 @@ TEST(ScreenReader, EveryFieldOfTheWindowAndItsDialogsIsNamed) {
     }
     tabs->setCurrentIndex(0);
     EXPECT_EQ(a.tree()->accessibleName(), "Backlink Site Queue");
-    EXPECT_EQ(a.tab().browser_menu->accessibleName(), "Browser");
+    EXPECT_EQ(a.browser_menu()->accessibleName(), "Browser");
 
     SiteDialog* site = open_site_dialog(a);
     ASSERT_NE(site, nullptr);
     unnamed << unnamed_fields(site, "site dialog");
-    EXPECT_EQ(site->entries["signup_url"]->accessibleName(), "Signup or Listing URL");
-    EXPECT_EQ(site->status_menu->accessibleName(), "Status");  // not its value
-    EXPECT_EQ(site->notes_box->accessibleName(), "Notes");
+    EXPECT_EQ(find<QLineEdit>(site, "signup_url")->accessibleName(), "Signup or Listing URL");
+    EXPECT_EQ(find<QComboBox>(site, "status")->accessibleName(), "Status");  // not its value
+    EXPECT_EQ(find<QPlainTextEdit>(site, "notes")->accessibleName(), "Notes");
     site->close();
-    ASSERT_TRUE(wait_until([&] { return !a.tab().site_dialog; }));
+    ASSERT_TRUE(wait_until([&] { return !a.site_dialog(); }));
 
     BulkAddDialog* bulk = open_bulk_add(a);
     ASSERT_NE(bulk, nullptr);
@@ -317,8 +317,10 @@ TEST(ScreenReader, EveryFieldOfTheWindowAndItsDialogsIsNamed) {
     BrandSetupDialog* setup = open_setup(a);
     ASSERT_NE(setup, nullptr);
     unnamed << unnamed_fields(setup, "brand setup");
-    EXPECT_TRUE(setup->library_menu->accessibleName().startsWith("Saved Website Profiles"));
-    EXPECT_EQ(setup->entries["founding_year"]->accessibleName(), "Founding Year");
+    EXPECT_TRUE(find<QComboBox>(setup, "library_menu")
+                    ->accessibleName()
+                    .startsWith("Saved Website Profiles"));
+    EXPECT_EQ(find<QLineEdit>(setup, "founding_year")->accessibleName(), "Founding Year");
     setup->close();
 
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join("\n").toStdString();

@@ -18,9 +18,13 @@
 #include "appearance/theme_editor.h"
 #include "appearance/theme_painter.h"
 #include "support/recording_dialogs.h"
+#include "support/widget_finders.h"
 #include "ui/ui_kit.h"
 
 using namespace quorvik;
+using quorvik::test::find;
+using quorvik::test::find_button;
+using quorvik::test::find_named;
 using quorvik::test::RecordingDialogs;
 
 namespace {
@@ -256,17 +260,22 @@ struct Editor {
             manager);
     }
     ~Editor() { delete e.data(); }
-    void type(const QString& field, const QString& text) {
-        QLineEdit* in = e->color_inputs.value(field);
+    // The editor's widgets: fields by their labels, the rest by the names it gives them.
+    QLineEdit* colour_input(const QString& label) { return find_named<QLineEdit>(e, label); }
+    QSlider* slider(const QString& label) { return find_named<QSlider>(e, label); }
+    QLabel* size_shown(const QString& field) { return find<QLabel>(e, "size_" + field); }
+    QFrame* preview() { return find<QFrame>(e, "theme_preview"); }
+    void type(const QString& label, const QString& text) {
+        QLineEdit* in = colour_input(label);
         in->clear();
         QTest::keyClicks(in, text);
     }
     QString swatch_style(const QString& field) {
-        return e->color_swatches.value(field)->styleSheet();
+        return find<QPushButton>(e, "swatch_" + field)->styleSheet();
     }
     QFrame* first_square() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return e->preview_frame->findChild<QFrame*>("preview_square");
+        return preview()->findChild<QFrame*>("preview_square");
     }
 };
 
@@ -277,11 +286,11 @@ TEST(ThemeEditor, TypedColourCountsOnlyWhenComplete) {
     ASSERT_EQ(ed.applied.size(), 1u);  // applied live once on opening
     EXPECT_TRUE(ed.applied.back().second);
     for (const QString bad : {"#12ab3", "#12ab3g", "12ab34"}) {
-        ed.type("bg_color", bad);
+        ed.type("Main Background", bad);
         EXPECT_EQ(ed.e->working_theme.bg_color, "#0D1B2A") << bad.toStdString();
         EXPECT_EQ(ed.applied.size(), 1u) << bad.toStdString();
     }
-    ed.type("bg_color", " #12ab34");
+    ed.type("Main Background", " #12ab34");
     EXPECT_EQ(ed.e->working_theme.bg_color, "#12ab34");  // case kept, blanks trimmed
     EXPECT_TRUE(ed.swatch_style("bg_color").contains("#12ab34"));
     EXPECT_TRUE(ed.first_square()->styleSheet().contains("#12ab34"));
@@ -289,11 +298,11 @@ TEST(ThemeEditor, TypedColourCountsOnlyWhenComplete) {
     EXPECT_EQ(ed.applied.back().first.bg_color, "#12ab34");
     EXPECT_EQ(Painted::colour(&ed.window, QPalette::Window), QColor("#12ab34"));
     // The live pass leaves the preview in the edited colours.
-    ed.type("fg_color", "#222222");
-    QFrame* card = ed.e->preview_frame->findChild<QFrame*>("preview_card");
+    ed.type("Panel/Frame BG", "#222222");
+    QFrame* card = ed.preview()->findChild<QFrame*>("preview_card");
     ASSERT_NE(card, nullptr);
     EXPECT_FALSE(card->styleSheet().contains("/*theme*/"));
-    EXPECT_FALSE(ed.e->preview_frame->styleSheet().contains("/*theme*/"));
+    EXPECT_FALSE(ed.preview()->styleSheet().contains("/*theme*/"));
     // Nothing is written while only previewing.
     EXPECT_FALSE(QFile::exists(ed.files.path()));
 }
@@ -303,7 +312,7 @@ TEST(ThemeEditor, ChooserStoresUpperCaseAndCancelChangesNothing) {
     ed.files.dialogs->colours.push_back(QColor("#abcdef"));
     ed.e->_pick_color("accent_color");
     EXPECT_EQ(ed.e->working_theme.accent_color, "#ABCDEF");
-    EXPECT_EQ(ed.e->color_inputs.value("accent_color")->text(), "#ABCDEF");
+    EXPECT_EQ(ed.colour_input("Primary Accent")->text(), "#ABCDEF");
     EXPECT_EQ(ed.files.dialogs->shown.back().title, "Pick color for accent_color");
     const size_t before = ed.applied.size();
     ed.e->_pick_color("accent_color");  // cancelled
@@ -313,20 +322,20 @@ TEST(ThemeEditor, ChooserStoresUpperCaseAndCancelChangesNothing) {
 
 TEST(ThemeEditor, PresetsSlidersAndReset) {
     Editor ed;
-    QTest::mouseClick(ed.e->buttons.value("  High Contrast"), Qt::LeftButton);
-    EXPECT_EQ(ed.e->font_inputs.value("font_size_base")->value(), 12);
-    EXPECT_EQ(ed.e->font_labels.value("font_size_base")->text(), "12pt");
-    EXPECT_EQ(ed.e->font_inputs.value("font_size_title")->value(), 20);
-    EXPECT_EQ(ed.e->color_inputs.value("button_color")->text(), "#FFFF00");
+    QTest::mouseClick(find_button(ed.e, "  High Contrast"), Qt::LeftButton);
+    EXPECT_EQ(ed.slider("Base (11-16)")->value(), 12);
+    EXPECT_EQ(ed.size_shown("font_size_base")->text(), "12pt");
+    EXPECT_EQ(ed.slider("Title (16-26)")->value(), 20);
+    EXPECT_EQ(ed.colour_input("Button Color")->text(), "#FFFF00");
     EXPECT_EQ(ed.applied.back().first.name, "High Contrast");
 
-    ed.e->font_inputs.value("font_size_label")->setValue(17);
+    ed.slider("Label (13-20)")->setValue(17);
     EXPECT_EQ(ed.e->working_theme.font_size_label, 17);
-    EXPECT_EQ(ed.e->font_labels.value("font_size_label")->text(), "17pt");
+    EXPECT_EQ(ed.size_shown("font_size_label")->text(), "17pt");
     const size_t before = ed.applied.size();
-    QTest::mouseClick(ed.e->buttons.value(QString::fromUtf8("\u21bb Reset")), Qt::LeftButton);
+    QTest::mouseClick(find_button(ed.e, QString::fromUtf8("\u21bb Reset")), Qt::LeftButton);
     EXPECT_EQ(ed.e->working_theme, *preset_theme("Dark Ocean"));
-    EXPECT_EQ(ed.e->font_labels.value("font_size_label")->text(), "13pt");
+    EXPECT_EQ(ed.size_shown("font_size_label")->text(), "13pt");
     EXPECT_EQ(ed.applied.size(), before);  // not applied live
 }
 
@@ -334,18 +343,18 @@ TEST(ThemeEditor, FontSizeOutsideTheRangeIsKept) {
     Theme odd = *preset_theme("Forest");
     odd.font_size_base = 30;
     Editor ed(odd);
-    EXPECT_EQ(ed.e->font_labels.value("font_size_base")->text(), "30pt");
-    ed.type("bg_color", "#101010");
+    EXPECT_EQ(ed.size_shown("font_size_base")->text(), "30pt");
+    ed.type("Main Background", "#101010");
     EXPECT_EQ(ed.e->working_theme.font_size_base, 30);
-    ed.e->font_inputs.value("font_size_base")->setValue(14);
+    ed.slider("Base (11-16)")->setValue(14);
     EXPECT_EQ(ed.e->working_theme.font_size_base, 14);
 }
 
 TEST(ThemeEditor, SavingUnderANameMakesItActive) {
     Editor ed;
-    ed.type("bg_color", "#12ab34");
+    ed.type("Main Background", "#12ab34");
     auto save_window = [&] {
-        QTest::mouseClick(ed.e->buttons.value(QString::fromUtf8("\u2713 Save & Apply")),
+        QTest::mouseClick(find_button(ed.e, QString::fromUtf8("\u2713 Save & Apply")),
                           Qt::LeftButton);
         auto* w = ed.e->findChild<QDialog*>("save_theme_window");
         EXPECT_NE(w, nullptr);

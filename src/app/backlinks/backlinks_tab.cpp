@@ -300,7 +300,7 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     connect(m_site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
     layout->addWidget(m_site_tree);
 
-    // Ten m_buttons do not fit beside the details column in one row.
+    // Ten buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/backlinks/brand_operations.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
 #include "ui/ui_kit.h"
@@ -93,23 +94,26 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
     layout->addWidget(hint);
 
     // The menu may shrink, so long profile labels never widen the dialog.
-    library_menu = ui::option_menu(content, "Saved Website Profiles", {});
-    library_menu->setObjectName("library_menu");
-    library_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    library_menu->setMinimumContentsLength(16);
-    library_menu->setMaximumWidth(350);
-    library_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_library_menu = ui::option_menu(content, "Saved Website Profiles", {});
+    m_library_menu->setObjectName("library_menu");
+    m_library_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_library_menu->setMinimumContentsLength(16);
+    m_library_menu->setMaximumWidth(350);
+    m_library_menu->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(ui::field_label(
         content,
         QString("Saved Website Profiles (max %1)").arg(BrandSetupHost::MAX_WEBSITE_PROFILES),
-        library_menu));
+        m_library_menu));
     auto* library_row = new QHBoxLayout();
-    library_row->addWidget(library_menu, 1);
-    library_row->addWidget(_button(content, "Load", &BrandSetupDialog::load_profile));
-    library_row->addWidget(_button(content, "Save", &BrandSetupDialog::save_profile));
-    library_row->addWidget(_button(content, "Delete", &BrandSetupDialog::delete_profile));
-    for (const char* label : {"Load", "Save", "Delete"}) buttons[label]->setFixedWidth(70);
-    buttons["Delete"]->setStyleSheet(
+    library_row->addWidget(m_library_menu, 1);
+    QPushButton* load = _button(content, "Load", &BrandSetupDialog::load_profile);
+    QPushButton* save = _button(content, "Save", &BrandSetupDialog::save_profile);
+    QPushButton* remove = _button(content, "Delete", &BrandSetupDialog::delete_profile);
+    for (QPushButton* b : {load, save, remove}) {
+        b->setFixedWidth(70);
+        library_row->addWidget(b);
+    }
+    remove->setStyleSheet(
         "QPushButton { background: #8b2d2d; color: white; border: none; border-radius: 6px; }"
         "QPushButton:hover { background: #a13636; }");
     layout->addLayout(library_row);
@@ -119,21 +123,22 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
         auto* entry = ui::entry(content, f.label, text_at(brand, f.key));
         entry->setObjectName(f.key);
         entry->setMinimumWidth(0);
-        entries.insert(f.key, entry);
+        m_entries.insert(f.key, entry);
         layout->addWidget(ui::field_label(content, f.label, entry));
         layout->addWidget(entry);
     }
-    description_box = text_box(content, "company_description", "Brand Description", 110,
-                               text_at(brand, "company_description"));
-    layout->addWidget(ui::field_label(content, "Brand Description", description_box));
-    layout->addWidget(description_box);
-    bio_box = text_box(content, "bio_template", "Bio Template", 90, text_at(brand, "bio_template"));
-    layout->addWidget(ui::field_label(content, "Bio Template", bio_box));
-    layout->addWidget(bio_box);
-    paste_box = text_box(content, "paste_box", "One Input Paste", 130, PASTE_SAMPLE);
+    m_description_box = text_box(content, "company_description", "Brand Description", 110,
+                                 text_at(brand, "company_description"));
+    layout->addWidget(ui::field_label(content, "Brand Description", m_description_box));
+    layout->addWidget(m_description_box);
+    m_bio_box =
+        text_box(content, "bio_template", "Bio Template", 90, text_at(brand, "bio_template"));
+    layout->addWidget(ui::field_label(content, "Bio Template", m_bio_box));
+    layout->addWidget(m_bio_box);
+    m_paste_box = text_box(content, "paste_box", "One Input Paste", 130, PASTE_SAMPLE);
     layout->addWidget(
-        ui::field_label(content, "One Input Paste (key:value or key=value)", paste_box));
-    layout->addWidget(paste_box);
+        ui::field_label(content, "One Input Paste (key:value or key=value)", m_paste_box));
+    layout->addWidget(m_paste_box);
     auto* apply_row = new QHBoxLayout();
     apply_row->addWidget(
         _button(content, "Apply Pasted Data", &BrandSetupDialog::apply_pasted_data));
@@ -171,24 +176,23 @@ QPushButton* BrandSetupDialog::_button(QWidget* parent, const QString& label,
         ui::action_button(parent, label, this,
                           action ? std::function<void()>([this, action] { (this->*action)(); })
                                  : std::function<void()>());
-    buttons.insert(label, b);
     return b;
 }
 
 Json BrandSetupDialog::dialog_snapshot() const {
     Json snap = m_ops._profile_snapshot();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         snap[ss(it.key())] = ss(it.value()->text().trimmed());
     }
-    snap["company_description"] = ss(description_box->toPlainText().trimmed());
-    snap["bio_template"] = ss(bio_box->toPlainText().trimmed());
+    snap["company_description"] = ss(m_description_box->toPlainText().trimmed());
+    snap["bio_template"] = ss(m_bio_box->toPlainText().trimmed());
     for (auto it = overrides.begin(); it != overrides.end(); ++it) snap[it.key()] = it.value();
     return snap;
 }
 
 void BrandSetupDialog::refresh_library_menu(const QString& identity) {
     const Json& library = m_ops.website_profiles();
-    library_menu->clear();
+    m_library_menu->clear();
     // Profiles that share a label are listed once; the first of them is the one acted on.
     QStringList labels;
     QString chosen;
@@ -200,15 +204,15 @@ void BrandSetupDialog::refresh_library_menu(const QString& identity) {
         }
     }
     if (labels.isEmpty()) {
-        library_menu->addItem(NO_PROFILES);
+        m_library_menu->addItem(NO_PROFILES);
         return;
     }
-    library_menu->addItems(labels);
-    library_menu->setCurrentText(chosen.isEmpty() ? labels.first() : chosen);
+    m_library_menu->addItems(labels);
+    m_library_menu->setCurrentText(chosen.isEmpty() ? labels.first() : chosen);
 }
 
 int BrandSetupDialog::selected_profile() const {
-    const QString current = library_menu->currentText();
+    const QString current = m_library_menu->currentText();
     const Json& library = m_ops.website_profiles();
     for (size_t i = 0; i < library.size(); ++i) {
         if (profile_label(library[i]) == current) return int(i);
@@ -217,7 +221,7 @@ int BrandSetupDialog::selected_profile() const {
 }
 
 void BrandSetupDialog::apply_pasted_data() {
-    const Json parsed = m_ops._parse_website_profile_text(paste_box->toPlainText());
+    const Json parsed = m_ops._parse_website_profile_text(m_paste_box->toPlainText());
     if (parsed.empty()) {
         m_ops.messages()._silent_popup(
             "No Fields Parsed",
@@ -228,12 +232,12 @@ void BrandSetupDialog::apply_pasted_data() {
     for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const QString key = qs(it.key());
         const QString value = qs(json_to_text(it.value()));
-        if (QLineEdit* entry = entries.value(key)) {
+        if (QLineEdit* entry = m_entries.value(key)) {
             entry->setText(value);
         } else if (key == "company_description") {
-            description_box->setPlainText(value);
+            m_description_box->setPlainText(value);
         } else if (key == "bio_template") {
-            bio_box->setPlainText(value);
+            m_bio_box->setPlainText(value);
         } else {
             overrides[it.key()] = it.value();
         }
@@ -251,11 +255,11 @@ void BrandSetupDialog::load_profile() {
     }
     const Json profile = m_ops.website_profiles()[size_t(index)];
     overrides = Json::object();
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         it.value()->setText(text_at(profile, ss(it.key())));
     }
-    description_box->setPlainText(text_at(profile, "company_description"));
-    bio_box->setPlainText(text_at(profile, "bio_template"));
+    m_description_box->setPlainText(text_at(profile, "company_description"));
+    m_bio_box->setPlainText(text_at(profile, "bio_template"));
 }
 
 void BrandSetupDialog::save_profile() {

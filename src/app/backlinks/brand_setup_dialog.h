@@ -58,14 +58,6 @@ class BrandSetupDialog : public QDialog {
     void delete_profile();
     void save_website_setup();
 
-    QComboBox* library_menu = nullptr;
-    // The eight single-line fields, by brand key.
-    QMap<QString, QLineEdit*> entries;
-    QPlainTextEdit* description_box = nullptr;
-    QPlainTextEdit* bio_box = nullptr;
-    QPlainTextEdit* paste_box = nullptr;
-    // Every button, by its label.
-    QMap<QString, QPushButton*> buttons;
     // Pasted brand values that have no field here.
     Json overrides = Json::object();
 
@@ -73,6 +65,12 @@ class BrandSetupDialog : public QDialog {
     QPushButton* _button(QWidget* parent, const QString& label, void (BrandSetupDialog::*action)());
 
     BrandSetupHost& m_ops;
+    QComboBox* m_library_menu = nullptr;
+    // The eight single-line fields, by brand key.
+    QMap<QString, QLineEdit*> m_entries;
+    QPlainTextEdit* m_description_box = nullptr;
+    QPlainTextEdit* m_bio_box = nullptr;
+    QPlainTextEdit* m_paste_box = nullptr;
 };
 
 }  // namespace quorvik

@@ -69,16 +69,17 @@ BulkAddDialog::BulkAddDialog(QWidget* parent, Add on_add)
     instructions->setStyleSheet("color: #B0B0B0; font-size: 9pt;");
     layout->addWidget(instructions);
 
-    text_box = ui::text_box(this, "Sites to Add");
-    text_box->setObjectName("bulk_text");
-    text_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    layout->addWidget(text_box, 1);
+    m_text_box = ui::text_box(this, "Sites to Add");
+    m_text_box->setObjectName("bulk_text");
+    m_text_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(m_text_box, 1);
 
     auto* row = new QHBoxLayout();
-    paste_example_button =
+    QPushButton* paste_example_button =
         coloured_button(this, QString::fromUtf8("📝 Paste Example"), "#FF6B35", "#E55A2B");
-    add_button = coloured_button(this, QString::fromUtf8("✓ Add All Sites"), "#06D6A0", "#05A377");
-    cancel_button = new QPushButton(QString::fromUtf8("✕ Cancel"), this);
+    QPushButton* add_button =
+        coloured_button(this, QString::fromUtf8("✓ Add All Sites"), "#06D6A0", "#05A377");
+    auto* cancel_button = new QPushButton(QString::fromUtf8("✕ Cancel"), this);
     cancel_button->setAutoDefault(false);
     row->addWidget(paste_example_button);
     row->addWidget(add_button);
@@ -87,14 +88,14 @@ BulkAddDialog::BulkAddDialog(QWidget* parent, Add on_add)
     layout->addLayout(row);
 
     connect(paste_example_button, &QPushButton::clicked, this,
-            [this] { text_box->setPlainText(example_rows()); });
+            [this] { m_text_box->setPlainText(example_rows()); });
     connect(add_button, &QPushButton::clicked, this, &BulkAddDialog::_add_all);
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void BulkAddDialog::_add_all() {
     // The text stays in the box unless the rows were taken.
-    if (m_on_add(text_box->toPlainText())) close();
+    if (m_on_add(m_text_box->toPlainText())) close();
 }
 
 }  // namespace quorvik

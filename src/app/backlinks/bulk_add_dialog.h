@@ -4,7 +4,6 @@
 #include <functional>
 
 class QPlainTextEdit;
-class QPushButton;
 
 namespace quorvik {
 
@@ -20,15 +19,11 @@ class BulkAddDialog : public QDialog {
     // The four sample rows of "📝 Paste Example".
     static QString example_rows();
 
-    QPlainTextEdit* text_box = nullptr;
-    QPushButton* paste_example_button = nullptr;
-    QPushButton* add_button = nullptr;
-    QPushButton* cancel_button = nullptr;
-
   private:
     void _add_all();
 
     Add m_on_add;
+    QPlainTextEdit* m_text_box = nullptr;
 };
 
 }  // namespace quorvik

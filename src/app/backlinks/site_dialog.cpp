@@ -115,40 +115,43 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
         auto* entry = ui::entry(this, r.label, qs(*text_field(values, r.field)));
         entry->setObjectName(r.field);
         entry->setMaximumWidth(500);
-        entries.insert(r.field, entry);
+        m_entries.insert(r.field, entry);
         auto* label = form_label(this, r.label);
         ui::name_field(entry, label);
         form->addWidget(label, row, 0);
         form->addWidget(entry, row, 1);
         ++row;
     }
-    platform_menu = option_menu(this, "Platform Type", PLATFORM_OPTIONS, site.platform_type);
+    m_platform_menu = option_menu(this, "Platform Type", PLATFORM_OPTIONS, site.platform_type);
+    m_platform_menu->setObjectName("platform_type");
     auto* platform_label = form_label(this, "Platform Type");
-    ui::name_field(platform_menu, platform_label);
+    ui::name_field(m_platform_menu, platform_label);
     form->addWidget(platform_label, row, 0);
-    form->addWidget(platform_menu, row++, 1, Qt::AlignLeft);
-    status_menu = option_menu(this, "Status", STATUS_OPTIONS, site.status);
+    form->addWidget(m_platform_menu, row++, 1, Qt::AlignLeft);
+    m_status_menu = option_menu(this, "Status", STATUS_OPTIONS, site.status);
+    m_status_menu->setObjectName("status");
     auto* status_label = form_label(this, "Status");
-    ui::name_field(status_menu, status_label);
+    ui::name_field(m_status_menu, status_label);
     form->addWidget(status_label, row, 0);
-    form->addWidget(status_menu, row++, 1, Qt::AlignLeft);
-    verified_box = new QCheckBox("Backlink Verified", this);
-    verified_box->setChecked(site.backlink_verified);
-    form->addWidget(verified_box, row++, 1);
+    form->addWidget(m_status_menu, row++, 1, Qt::AlignLeft);
+    m_verified_box = new QCheckBox("Backlink Verified", this);
+    m_verified_box->setObjectName("backlink_verified");
+    m_verified_box->setChecked(site.backlink_verified);
+    form->addWidget(m_verified_box, row++, 1);
     auto* notes_label = form_label(this, "Notes");
     notes_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notes_box = ui::text_box(this, "Notes", qs(site.notes));
-    notes_box->setObjectName("notes");
-    notes_box->setMinimumHeight(160);
-    ui::name_field(notes_box, notes_label);
+    m_notes_box = ui::text_box(this, "Notes", qs(site.notes));
+    m_notes_box->setObjectName("notes");
+    m_notes_box->setMinimumHeight(160);
+    ui::name_field(m_notes_box, notes_label);
     form->addWidget(notes_label, row, 0, Qt::AlignTop);
-    form->addWidget(notes_box, row, 1);
+    form->addWidget(m_notes_box, row, 1);
     form->setRowStretch(row, 1);
     outer->addLayout(form, 1);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    save_button = new QPushButton("Save Site", this);
+    auto* save_button = new QPushButton("Save Site", this);
     // Enter in an entry saves; Escape closes without saving.
     save_button->setDefault(true);
     buttons->addWidget(save_button);
@@ -158,13 +161,13 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
 
 BacklinkSite SiteDialog::record() const {
     BacklinkSite out;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         *text_field(out, ss(it.key())) = ss(it.value()->text().trimmed());
     }
-    out.platform_type = ss(platform_menu->currentText().trimmed());
-    out.status = ss(status_menu->currentText().trimmed());
-    out.backlink_verified = verified_box->isChecked();
-    out.notes = ss(notes_box->toPlainText().trimmed());
+    out.platform_type = ss(m_platform_menu->currentText().trimmed());
+    out.status = ss(m_status_menu->currentText().trimmed());
+    out.backlink_verified = m_verified_box->isChecked();
+    out.notes = ss(m_notes_box->toPlainText().trimmed());
     // Not editable here: they tell what last happened to the site.
     out.last_processed = m_original.last_processed;
     out.last_result = m_original.last_result;

@@ -10,7 +10,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace quorvik {
 
@@ -28,20 +27,18 @@ class SiteDialog : public QDialog {
     // The record the inputs describe now (trimmed), without any checks.
     BacklinkSite record() const;
 
-    // Entry of each text field, keyed by field name.
-    QMap<QString, QLineEdit*> entries;
-    QComboBox* platform_menu = nullptr;
-    QComboBox* status_menu = nullptr;
-    QCheckBox* verified_box = nullptr;
-    QPlainTextEdit* notes_box = nullptr;
-    QPushButton* save_button = nullptr;
-
   private:
     void _save();
 
     BacklinkSite m_original;
     Refuse m_refuse;
     Save m_on_save;
+    // Entry of each text field, keyed by field name.
+    QMap<QString, QLineEdit*> m_entries;
+    QComboBox* m_platform_menu = nullptr;
+    QComboBox* m_status_menu = nullptr;
+    QCheckBox* m_verified_box = nullptr;
+    QPlainTextEdit* m_notes_box = nullptr;
 };
 
 }  // namespace quorvik

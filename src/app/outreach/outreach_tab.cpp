@@ -54,7 +54,6 @@ QPushButton* OutreachTab::_button(QWidget* parent, const QString& label,
                                   std::function<void()> action) {
     QPushButton* b = ui::action_button(parent, label, this, std::move(action));
     b->setMinimumHeight(WIDE_BUTTON_HEIGHT);
-    buttons.insert(label, b);
     return b;
 }
 
@@ -73,9 +72,9 @@ void OutreachTab::_build_outreach_tab(QWidget* page) {
     area_layout->setContentsMargins(0, 0, 0, 0);
     area_layout->setSpacing(6);
     area_layout->addWidget(tab_heading(area, "Generated Outreach Email"));
-    outreach_output = output_area(area, "Generated Outreach Email", "#ffe3aa");
-    outreach_output->setObjectName("outreach_output");
-    area_layout->addWidget(outreach_output, 1);
+    m_outreach_output = output_area(area, "Generated Outreach Email", "#ffe3aa");
+    m_outreach_output->setObjectName("outreach_output");
+    area_layout->addWidget(m_outreach_output, 1);
     layout->addWidget(area, 1);
 }
 
@@ -88,25 +87,23 @@ QWidget* OutreachTab::_build_inputs(QWidget* parent) {
 
     auto* header = new QHBoxLayout();
     header->addWidget(tab_heading(column, "Outreach Draft Inputs"));
-    QPushButton* help = tab_help_button(column, "Outreach Emails");
-    buttons.insert(help->text(), help);
-    header->addWidget(help);
+    header->addWidget(tab_help_button(column, "Outreach Emails"));
     header->addStretch(1);
     layout->addLayout(header);
     layout->addSpacing(6);
 
-    type_menu = ui::option_menu(column, "Outreach Type", outreach::OUTREACH_TYPES);
+    QComboBox* type_menu = ui::option_menu(column, "Outreach Type", outreach::OUTREACH_TYPES);
     type_menu->setObjectName("outreach_type");
     layout->addWidget(ui::field_label(column, "Outreach Type", type_menu));
     bind_option_menu(type_menu, outreach_vars.value("outreach_type"));
     layout->addWidget(type_menu);
 
-    site_menu = ui::option_menu(column, "Target Site", {outreach::NO_SITES_LOADED});
-    site_menu->setObjectName("selected_site_name");
+    m_site_menu = ui::option_menu(column, "Target Site", {outreach::NO_SITES_LOADED});
+    m_site_menu->setObjectName("selected_site_name");
     layout->addSpacing(4);
-    layout->addWidget(ui::field_label(column, "Target Site", site_menu));
-    bind_option_menu(site_menu, outreach_vars.value("selected_site_name"));
-    layout->addWidget(site_menu);
+    layout->addWidget(ui::field_label(column, "Target Site", m_site_menu));
+    bind_option_menu(m_site_menu, outreach_vars.value("selected_site_name"));
+    layout->addWidget(m_site_menu);
 
     for (const auto& [key, label] : ENTRY_FIELDS) {
         BoundText* value = outreach_vars.value(key);
@@ -117,7 +114,6 @@ QWidget* OutreachTab::_build_inputs(QWidget* parent) {
         connect(value, &BoundText::changed, entry, [entry](const QString& v) {
             if (entry->text() != v) entry->setText(v);
         });
-        entries.insert(key, entry);
         layout->addSpacing(4);
         layout->addWidget(ui::field_label(column, label, entry));
         layout->addWidget(entry);
@@ -157,13 +153,13 @@ void OutreachTab::refresh_outreach_sites() {
     const outreach::OutreachSiteMenu menu = outreach::outreach_site_menu_of_labels(
         m_site_labels, value->get(), m_ctx.state.selected_site_index);
     if (changed) {
-        const QSignalBlocker block(site_menu);
-        site_menu->clear();
-        site_menu->addItems(menu.choices);
+        const QSignalBlocker block(m_site_menu);
+        m_site_menu->clear();
+        m_site_menu->addItems(menu.choices);
         m_menu_built = true;
     }
     value->set(menu.selected);
-    show_menu_value(site_menu, value->get());
+    show_menu_value(m_site_menu, value->get());
 }
 
 void OutreachTab::set_target_site(int position) {
@@ -213,13 +209,13 @@ void OutreachTab::generate_outreach_email() {
     const outreach::OutreachEmail email = outreach::generate_outreach_email(
         m_ctx.state._profile_snapshot(), *site,
         outreach_vars.value("outreach_type")->get().trimmed(), _outreach_snapshot());
-    outreach_output->setPlainText(
+    m_outreach_output->setPlainText(
         QString("SUBJECT\n%1\n\nBODY\n%2").arg(email.subject, email.body));
     m_ctx.save_config();
 }
 
 void OutreachTab::copy_outreach_email() {
-    const QString text = outreach_output->toPlainText().trimmed();
+    const QString text = m_outreach_output->toPlainText().trimmed();
     if (text.isEmpty()) {
         m_ctx.messages._silent_popup("Nothing to Copy", "Generate an outreach email first.");
         return;

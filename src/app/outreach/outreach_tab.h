@@ -10,7 +10,6 @@
 #include "app/shell/app_context.h"
 
 class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -46,14 +45,6 @@ class OutreachTab : public QObject {
 
     QMap<QString, BoundText*> outreach_vars;
 
-    // --- widgets ---
-    QComboBox* type_menu = nullptr;
-    QComboBox* site_menu = nullptr;
-    QMap<QString, QLineEdit*> entries;
-    QPlainTextEdit* outreach_output = nullptr;
-    // Every button of the tab, by its label.
-    QMap<QString, QPushButton*> buttons;
-
   private:
     void _build_outreach_tab(QWidget* page);
     QWidget* _build_inputs(QWidget* parent);
@@ -65,6 +56,8 @@ class OutreachTab : public QObject {
     bool _refresh_site_labels();
 
     TabContext m_ctx;
+    QComboBox* m_site_menu = nullptr;
+    QPlainTextEdit* m_outreach_output = nullptr;
     QStringList m_site_names;
     QStringList m_site_labels;
     bool m_menu_built = false;

@@ -101,7 +101,6 @@ SeoTab::SeoTab(TabContext ctx, QWidget* page) : QObject(page), m_ctx(std::move(c
 QPushButton* SeoTab::_button(QWidget* parent, const QString& label, std::function<void()> action) {
     QPushButton* b = ui::action_button(parent, label, this, std::move(action));
     b->setMinimumHeight(WIDE_BUTTON_HEIGHT);
-    buttons.insert(label, b);
     return b;
 }
 
@@ -126,16 +125,14 @@ QWidget* SeoTab::_build_inputs(QWidget* parent, const QString& excerpt, const QS
 
     auto* header = new QHBoxLayout();
     header->addWidget(tab_heading(column, "Page Inputs"));
-    QPushButton* help = tab_help_button(column, "SEO + Schema");
-    buttons.insert(help->text(), help);
-    header->addWidget(help);
+    header->addWidget(tab_help_button(column, "SEO + Schema"));
     header->addStretch(1);
     layout->addLayout(header);
     layout->addSpacing(6);
 
     QStringList page_types;
     for (const std::string& t : PAGE_TYPE_OPTIONS) page_types << qs(t);
-    page_type_menu = ui::option_menu(column, "Page Type", page_types);
+    QComboBox* page_type_menu = ui::option_menu(column, "Page Type", page_types);
     page_type_menu->setObjectName("page_type");
     layout->addWidget(ui::field_label(column, "Page Type", page_type_menu));
     bind_option_menu(page_type_menu, page_vars.value("page_type"));
@@ -150,17 +147,16 @@ QWidget* SeoTab::_build_inputs(QWidget* parent, const QString& excerpt, const QS
         connect(value, &BoundText::changed, entry, [entry](const QString& v) {
             if (entry->text() != v) entry->setText(v);
         });
-        page_entries.insert(key, entry);
         layout->addSpacing(4);
         layout->addWidget(ui::field_label(column, label, entry));
         layout->addWidget(entry);
     }
 
-    excerpt_box = ui::text_box(column, "Page Content Excerpt", excerpt);
-    excerpt_box->setObjectName("excerpt");
-    faq_box = ui::text_box(column, "FAQs (one per line: Question | Answer)", faq_text);
-    faq_box->setObjectName("faq_text");
-    for (QPlainTextEdit* box : {excerpt_box, faq_box}) {
+    m_excerpt_box = ui::text_box(column, "Page Content Excerpt", excerpt);
+    m_excerpt_box->setObjectName("excerpt");
+    m_faq_box = ui::text_box(column, "FAQs (one per line: Question | Answer)", faq_text);
+    m_faq_box->setObjectName("faq_text");
+    for (QPlainTextEdit* box : {m_excerpt_box, m_faq_box}) {
         box->setFixedHeight(TEXT_BOX_HEIGHT);
         layout->addSpacing(4);
         layout->addWidget(ui::field_label(column, box->accessibleName(), box));
@@ -199,20 +195,20 @@ QWidget* SeoTab::_build_output(QWidget* parent) {
     }
     layout->addLayout(copy_row);
 
-    seo_output = output_area(area, "SEO Recommendations + JSON-LD", "#8fffd1");
-    seo_output->setObjectName("seo_output");
-    layout->addWidget(seo_output, 1);
+    m_seo_output = output_area(area, "SEO Recommendations + JSON-LD", "#8fffd1");
+    m_seo_output->setObjectName("seo_output");
+    layout->addWidget(m_seo_output, 1);
     return area;
 }
 
 // ------------------------------------------------------------------ values
 
 QString SeoTab::excerpt() const {
-    return excerpt_box->toPlainText();
+    return m_excerpt_box->toPlainText();
 }
 
 QString SeoTab::faq_text() const {
-    return faq_box->toPlainText();
+    return m_faq_box->toPlainText();
 }
 
 Json SeoTab::_seo_snapshot() const {
@@ -228,10 +224,10 @@ void SeoTab::apply_template_seo(const Json& seo, bool initial_load) {
         if (seo.is_object() && seo.contains(key)) page_vars.value(key)->set(text_at(seo, key));
     }
     if (initial_load || excerpt().trimmed().isEmpty()) {
-        excerpt_box->setPlainText(text_at(seo, "excerpt"));
+        m_excerpt_box->setPlainText(text_at(seo, "excerpt"));
     }
     if (initial_load || faq_text().trimmed().isEmpty()) {
-        faq_box->setPlainText(text_at(seo, "faq_text"));
+        m_faq_box->setPlainText(text_at(seo, "faq_text"));
     }
 }
 
@@ -264,12 +260,12 @@ void SeoTab::generate_seo() {
 
     last_seo_package =
         seo::generate_seo_package(m_ctx.state._profile_snapshot(), page_input, m_ctx.now());
-    seo_output->setPlainText(seo_report(last_seo_package));
+    m_seo_output->setPlainText(seo_report(last_seo_package));
     m_ctx.save_config();
 }
 
 void SeoTab::copy_seo_output() {
-    const QString text = seo_output->toPlainText().trimmed();
+    const QString text = m_seo_output->toPlainText().trimmed();
     if (text.isEmpty()) {
         m_ctx.messages._silent_popup(NOTHING_TO_COPY, GENERATE_FIRST);
         return;

@@ -7,8 +7,6 @@
 #include "app/shell/app_context.h"
 #include "app/shell/seo_values.h"
 
-class QComboBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -45,15 +43,6 @@ class SeoTab : public QObject, public SeoValues {
     QString excerpt() const;
     QString faq_text() const;
 
-    // --- widgets ---
-    QComboBox* page_type_menu = nullptr;
-    QMap<QString, QLineEdit*> page_entries;
-    QPlainTextEdit* excerpt_box = nullptr;
-    QPlainTextEdit* faq_box = nullptr;
-    QPlainTextEdit* seo_output = nullptr;
-    // Every button of the tab, by its label.
-    QMap<QString, QPushButton*> buttons;
-
   private:
     void _build_seo_tab(QWidget* page, const QString& excerpt, const QString& faq_text);
     QWidget* _build_inputs(QWidget* parent, const QString& excerpt, const QString& faq_text);
@@ -61,6 +50,9 @@ class SeoTab : public QObject, public SeoValues {
     QPushButton* _button(QWidget* parent, const QString& label, std::function<void()> action);
 
     TabContext m_ctx;
+    QPlainTextEdit* m_excerpt_box = nullptr;
+    QPlainTextEdit* m_faq_box = nullptr;
+    QPlainTextEdit* m_seo_output = nullptr;
 };
 
 }  // namespace quorvik

@@ -40,6 +40,7 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
+    QLabel* logo = nullptr;  // none without a usable logo.png
     QPixmap image(m_ctx.options.resource_dir + "/logo.png");
     if (!image.isNull()) {
         if (image.width() > 40 || image.height() > 40) {
@@ -52,7 +53,7 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
         logo->setStyleSheet("background: transparent;");
         layout->addWidget(logo);
     }
-    title = new QLabel(APP_NAME, this);
+    auto* title = new QLabel(APP_NAME, this);
     title->setObjectName("header_title");
     title->setContentsMargins(logo ? 4 : 12, 10, 20, 10);
     title->setStyleSheet(
@@ -98,7 +99,6 @@ QPushButton* HeaderBar::_add_button(const QString& text, int width, const QStrin
     row->addSpacing(BUTTON_MARGIN);
     row->addWidget(button, 0, Qt::AlignVCenter);
     row->addSpacing(BUTTON_MARGIN);
-    buttons.insert(text, button);
     return button;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QFrame>
-#include <QMap>
 #include <QString>
 
 #include "app/shell/app_context.h"
 
 class QDialog;
-class QLabel;
 class QPushButton;
 
 namespace quorvik {
@@ -23,11 +21,6 @@ class HeaderBar : public QFrame {
     static constexpr int BUTTON_MARGIN = 3;
 
     HeaderBar(TabContext ctx, QWidget* parent);
-
-    // The six buttons by their text.
-    QMap<QString, QPushButton*> buttons;
-    QLabel* logo = nullptr;  // null without a usable logo.png
-    QLabel* title = nullptr;
 
     // Opens the About dialog; it deletes itself when closed.
     QDialog* _show_about_dialog();
