@@ -93,7 +93,7 @@ void BM_SelectionChange(benchmark::State& state) {
             tree->setCurrentItem(tree->topLevelItem(i));
         }
         // What the selection handler does besides saving.
-        m.selected_platform_index = i;
+        m.state().selected_platform_index = i;
         t.update_profile_details();
         t.generate_profile_content_for_selected_platform();
         QApplication::processEvents();

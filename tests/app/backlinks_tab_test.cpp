@@ -92,7 +92,7 @@ TEST(BacklinksSelection, RememberedPositionIsClampedAtStart) {
         dir.write_json("data/config.json", state_with_sites(five, stored));
         App a(dir);
         EXPECT_EQ(a.selected_rows(), std::vector<int>{expected});
-        EXPECT_EQ(a.m().selected_site_index, expected);
+        EXPECT_EQ(a.m().state().selected_site_index, expected);
         EXPECT_TRUE(a.details().startsWith(QString("Name: s%1\n").arg(expected)));
         EXPECT_EQ(dir.read_json("data/config.json")["progress"]["selected_site_index"], expected);
     }
@@ -187,15 +187,15 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     QLineEdit* founder = a.entry("founder_name");
     founder->clear();
     QTest::keyClicks(founder, "Ada");
-    EXPECT_EQ(a.m().profile_vars["founder_name"]->get(), "Ada");
-    a.m().profile_vars["founder_name"]->set("Grace");
+    EXPECT_EQ(a.m().state().profile_vars["founder_name"]->get(), "Ada");
+    a.m().state().profile_vars["founder_name"]->set("Grace");
     EXPECT_EQ(founder->text(), "Grace");
 
     QLineEdit* password = a.entry("password");
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     password->clear();
     QTest::keyClicks(password, "s3cret");
-    EXPECT_EQ(a.m().profile_vars["password"]->get(), "s3cret");
+    EXPECT_EQ(a.m().state().profile_vars["password"]->get(), "s3cret");
     EXPECT_EQ(password->displayText(), "******");
 
     QPlainTextEdit* bio = a.textbox("bio_template");
@@ -203,9 +203,9 @@ TEST(BacklinksBrandFields, EntriesAndBoxesFollowTheBrandValues) {
     EXPECT_EQ(bio->height(), 84);
     bio->clear();
     QTest::keyClicks(bio, "  Hi [YourSite]  ");
-    EXPECT_EQ(a.m().profile_vars["bio_template"]->get(), "Hi [YourSite]");
+    EXPECT_EQ(a.m().state().profile_vars["bio_template"]->get(), "Hi [YourSite]");
     EXPECT_EQ(bio->toPlainText(), "  Hi [YourSite]  ");  // the box keeps what was typed
-    a.m().profile_vars["bio_template"]->set("From code");
+    a.m().state().profile_vars["bio_template"]->set("From code");
     EXPECT_EQ(bio->toPlainText(), "From code");
 
     ASSERT_TRUE(a.m()._save_config());
@@ -259,7 +259,7 @@ TEST(BacklinksActions, EveryActionOnTheSelectedSiteNeedsOne) {
         EXPECT_EQ(a.dialogs->shown[0].message, "Select a site first.") << label;
     }
     EXPECT_EQ(a.site_dialog(), nullptr);
-    EXPECT_EQ(a.m().sites.size(), 1u);
+    EXPECT_EQ(a.m().state().sites.size(), 1u);
     EXPECT_EQ(dir.read("data/config.json"), before);
 }
 
@@ -280,14 +280,14 @@ TEST(BacklinksActions, DuplicateCopiesEverythingButProgress) {
                    state_with_sites(Json::array({site("first", "Queued"), source}), 1));
     App a(dir);
     a.click("Duplicate");
-    ASSERT_EQ(a.m().sites.size(), 3u);
+    ASSERT_EQ(a.m().state().sites.size(), 3u);
     BacklinkSite expected = BacklinkSite::from_dict(source);
     expected.name = "Hub Copy";
     expected.status = "Queued";
     expected.backlink_verified = false;
     expected.last_processed.clear();
     expected.last_result.clear();
-    EXPECT_EQ(*a.m().sites[2], expected);
+    EXPECT_EQ(*a.m().state().sites[2], expected);
     EXPECT_EQ(a.selected_rows(), std::vector<int>{1});  // not moved to the copy
     EXPECT_EQ(a.row_texts(2)[0], "Hub Copy");
     EXPECT_EQ(a.summary(), "Total: 3 | Queued: 2 | Verified: 1 | Follow-Up: 0 | Next: 1");
@@ -305,8 +305,8 @@ TEST(BacklinksActions, DeleteRemovesAtOnceWithoutAsking) {
     App a(dir);
     a.click("Delete Site");
     EXPECT_TRUE(a.dialogs->shown.empty());
-    ASSERT_EQ(a.m().sites.size(), 2u);
-    EXPECT_EQ(a.m().sites[1]->name, "c");
+    ASSERT_EQ(a.m().state().sites.size(), 2u);
+    EXPECT_EQ(a.m().state().sites[1]->name, "c");
     EXPECT_EQ(a.summary(), "Total: 2 | Queued: 1 | Verified: 0 | Follow-Up: 0 | Next: 1");
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["sites"].size(), 2u);
@@ -331,7 +331,7 @@ TEST(BacklinksActions, MarkVerifiedAndSkipKeepTheFlagApart) {
     ASSERT_EQ(a.selected_rows(), std::vector<int>{0});
 
     a.click("Mark Verified");
-    const BacklinkSite& s = *a.m().sites[0];
+    const BacklinkSite& s = *a.m().state().sites[0];
     EXPECT_EQ(s.status, "Verified");
     EXPECT_TRUE(s.backlink_verified);
     EXPECT_EQ(s.last_result, "Marked as verified manually.");
@@ -388,17 +388,17 @@ TEST(BacklinksStarterDirectories, SecondLoadAddsNothing) {
     ASSERT_EQ(a.dialogs->shown.size(), 1u);
     EXPECT_EQ(a.dialogs->shown[0].title, "Directories Loaded");
     EXPECT_EQ(a.dialogs->shown[0].message, "Added 20 starter directories.");
-    ASSERT_EQ(a.m().sites.size(), 20u);
+    ASSERT_EQ(a.m().state().sites.size(), 20u);
     EXPECT_EQ(a.summary(), "Total: 20 | Queued: 20 | Verified: 0 | Follow-Up: 0 | Next: 1");
-    EXPECT_EQ(a.m().sites[0]->name, TOP_CRYPTO_FINTECH_DIRECTORIES[0]["name"]);
-    EXPECT_EQ(a.m().sites[3]->anchor_text, "Acme Tools");
-    EXPECT_EQ(a.m().sites[3]->extra_link_2_url, "https://acme.test/blog");
+    EXPECT_EQ(a.m().state().sites[0]->name, TOP_CRYPTO_FINTECH_DIRECTORIES[0]["name"]);
+    EXPECT_EQ(a.m().state().sites[3]->anchor_text, "Acme Tools");
+    EXPECT_EQ(a.m().state().sites[3]->extra_link_2_url, "https://acme.test/blog");
     EXPECT_EQ(a.selected_rows(), std::vector<int>{0});  // the remembered selection
     EXPECT_EQ(dir.read_json("data/config.json")["sites"].size(), 20u);
 
     a.click("Load Starter Directories");
     EXPECT_EQ(a.dialogs->last()->message, "Added 0 starter directories.");
-    EXPECT_EQ(a.m().sites.size(), 20u);
+    EXPECT_EQ(a.m().state().sites.size(), 20u);
 }
 
 TEST(BacklinksStarterDirectories, TrailingSlashIsTheSameSiteLetterCaseIsNot) {
@@ -415,11 +415,11 @@ TEST(BacklinksStarterDirectories, TrailingSlashIsTheSameSiteLetterCaseIsNot) {
                          Json{{"name", "Profile only"}, {"profile_url", "https://p.test"}}}),
             7));
     App a(dir);
-    ASSERT_EQ(a.m().selected_site_index, 2);  // clamped at start
+    ASSERT_EQ(a.m().state().selected_site_index, 2);  // clamped at start
     a.click("Load Starter Directories");
     EXPECT_EQ(a.dialogs->last()->message, "Added 19 starter directories.");
-    ASSERT_EQ(a.m().sites.size(), 22u);
-    EXPECT_EQ(a.m().sites[3]->signup_url, ss(second));
+    ASSERT_EQ(a.m().state().sites.size(), 22u);
+    EXPECT_EQ(a.m().state().sites[3]->signup_url, ss(second));
     EXPECT_EQ(a.selected_rows(), std::vector<int>{2});
 }
 

@@ -85,7 +85,7 @@ TEST(TemplateBootstrap, FirstStartAppliesTheTemplateAndStoresIt) {
         EXPECT_TRUE(m.is_first_run());  // decided before the template changed the brand
         const Json& profile = default_template()["profile"];
         const Json& seo = default_template()["seo"];
-        EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
+        EXPECT_EQ(m.state().profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
         EXPECT_EQ(a.entry("site_name")->text(), "Your Crypto/Fintech Brand");
         EXPECT_EQ(a.textbox("bio_template")->toPlainText(),
                   QString::fromStdString(profile["bio_template"]));
@@ -175,15 +175,15 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
         EXPECT_EQ(state["seo"]["primary_keyword"], "best crypto trading platform");
         EXPECT_EQ(state["seo"]["excerpt"], "Own excerpt");
         if (c.brand_reset) {
-            EXPECT_EQ(m.profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
-            EXPECT_EQ(m.profile_vars["password"]->get(), "BlueHeron7842#");
+            EXPECT_EQ(m.state().profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
+            EXPECT_EQ(m.state().profile_vars["password"]->get(), "BlueHeron7842#");
             EXPECT_EQ(a.textbox("bio_template")->toPlainText(),
                       QString::fromStdString(tpl["profile"]["bio_template"]));
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Your Crypto/Fintech Brand\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Your Crypto/Fintech Brand");
         } else {
-            EXPECT_EQ(m.profile_vars["site_name"]->get(), "Acme");
-            EXPECT_EQ(m.profile_vars["password"]->get(), "own-secret");
+            EXPECT_EQ(m.state().profile_vars["site_name"]->get(), "Acme");
+            EXPECT_EQ(m.state().profile_vars["password"]->get(), "own-secret");
             EXPECT_EQ(a.textbox("bio_template")->toPlainText(), "Own bio");
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Acme Tools\n"));
             EXPECT_EQ(state["profile"]["site_name"], "Acme");
@@ -296,7 +296,7 @@ TEST(BrandSetup, PastedLinesFillTheDialogOnly) {
             EXPECT_EQ(shown, it.value()) << it.key().toStdString();
         }
         EXPECT_EQ(d->overrides, c.overrides);
-        EXPECT_EQ(a.m().profile_vars["site_name"]->get(), "Acme");  // the brand waits for a save
+        EXPECT_EQ(a.m().state().profile_vars["site_name"]->get(), "Acme");  // the brand waits for a save
         EXPECT_EQ(dir.read("data/config.json"), before);
     }
 }
@@ -345,10 +345,10 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
         press(d, "Save Website Setup");
 
         MainApplication& m = a.m();
-        EXPECT_EQ(m.profile_vars["default_anchor_text"]->get(), c.anchor_after);
-        EXPECT_EQ(m.profile_vars["default_target_url"]->get(), c.target_after);
+        EXPECT_EQ(m.state().profile_vars["default_anchor_text"]->get(), c.anchor_after);
+        EXPECT_EQ(m.state().profile_vars["default_target_url"]->get(), c.target_after);
         EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), c.page_url_after);
-        EXPECT_EQ(m.profile_vars["username"]->get(), "beta-user");  // an override
+        EXPECT_EQ(m.state().profile_vars["username"]->get(), "beta-user");  // an override
         EXPECT_EQ(a.entry("site_name")->text(), "Beta");
         EXPECT_EQ(a.textbox("bio_template")->toPlainText(), "Beta bio [YourSite]");
         EXPECT_EQ(last_title(a), "Profile Saved");
@@ -376,8 +376,8 @@ TEST(BrandSetup, CancelDiscardsTheDialogsEdits) {
     type_into(find<QLineEdit>(d, "site_name"), "Changed");
     press(d, "Cancel");
     EXPECT_TRUE(wait_until([&] { return a.tab().brand().brand_setup_dialog.isNull(); }));
-    EXPECT_EQ(a.m().profile_vars["site_name"]->get(), "Acme");
-    EXPECT_TRUE(a.m().website_profiles.empty());
+    EXPECT_EQ(a.m().state().profile_vars["site_name"]->get(), "Acme");
+    EXPECT_TRUE(a.m().state().website_profiles.empty());
 }
 
 // ------------------------------------------------------------ the library
@@ -415,7 +415,7 @@ TEST(BrandLibrary, SaveLoadDeleteByIdentity) {
     type_into(find<QLineEdit>(d, "site_url"), "https://acme.TEST");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 2/20");
-    EXPECT_EQ(a.m().website_profiles[1]["site_name"], "Acme Two");
+    EXPECT_EQ(a.m().state().website_profiles[1]["site_name"], "Acme Two");
 
     // The same brand name without a website is another profile.
     type_into(find<QLineEdit>(d, "site_url"), "");
@@ -436,10 +436,10 @@ TEST(BrandLibrary, SaveLoadDeleteByIdentity) {
     EXPECT_EQ(dir.read_json("data/config.json")["website_profiles"].size(), 2u);
     press(d, "Save Website Setup");
     MainApplication& m = a.m();
-    EXPECT_EQ(m.profile_vars["site_name"]->get(), "Stored");
-    EXPECT_EQ(m.profile_vars["founder_name"]->get(), "Sto Red");
-    EXPECT_EQ(m.profile_vars["username"]->get(), "YourUsername");  // not loaded
-    EXPECT_EQ(m.website_profiles.size(), 3u);  // the saved brand returns to the library
+    EXPECT_EQ(m.state().profile_vars["site_name"]->get(), "Stored");
+    EXPECT_EQ(m.state().profile_vars["founder_name"]->get(), "Sto Red");
+    EXPECT_EQ(m.state().profile_vars["username"]->get(), "YourUsername");  // not loaded
+    EXPECT_EQ(m.state().website_profiles.size(), 3u);  // the saved brand returns to the library
 
     // An empty library offers nothing to load or delete.
     TempBase empty;
@@ -474,23 +474,23 @@ TEST(BrandLibrary, TheLimitWarnsOnlyFromTheLibrarySave) {
     EXPECT_EQ(a.dialogs->last()->message,
               "You can store up to 20 website brand profiles. Delete one to add a new profile.");
     EXPECT_EQ(a.dialogs->last()->what, "notify:warning");
-    EXPECT_EQ(a.m().website_profiles.size(), 20u);
+    EXPECT_EQ(a.m().state().website_profiles.size(), 20u);
 
     // A stored brand still saves.
     type_into(find<QLineEdit>(d, "site_url"), "https://B3.test/");
     type_into(find<QLineEdit>(d, "founder_name"), "Updated");
     press(d, "Save");
     EXPECT_EQ(a.dialogs->last()->message, "Website profile saved. Stored: 20/20");
-    EXPECT_EQ(a.m().website_profiles[3]["founder_name"], "Updated");
-    EXPECT_EQ(a.m().website_profiles[3]["stored_note"], "note-B3");  // old keys remain
+    EXPECT_EQ(a.m().state().website_profiles[3]["founder_name"], "Updated");
+    EXPECT_EQ(a.m().state().website_profiles[3]["stored_note"], "note-B3");  // old keys remain
 
     // A new brand through the setup save: the brand is saved, silently not the library.
     type_into(find<QLineEdit>(d, "site_url"), "https://new.test");
     press(d, "Save Website Setup");
     EXPECT_EQ(last_title(a), "Profile Saved");
-    EXPECT_EQ(a.m().profile_vars["site_url"]->get(), "https://new.test");
+    EXPECT_EQ(a.m().state().profile_vars["site_url"]->get(), "https://new.test");
     EXPECT_EQ(dir.read_json("data/config.json")["profile"]["site_url"], "https://new.test");
-    EXPECT_EQ(a.m().website_profiles.size(), 20u);
+    EXPECT_EQ(a.m().state().website_profiles.size(), 20u);
 
     a.dialogs->shown.clear();
     a.click("Save Profile Defaults");
@@ -525,7 +525,7 @@ TEST(BrandLibrary, AStoredLibraryIsCleanedAndCutAtStart) {
     config["website_profiles"] = library;
     dir.write_json("data/config.json", config);
     App a(dir);
-    const Json& kept = a.m().website_profiles;
+    const Json& kept = a.m().state().website_profiles;
     ASSERT_EQ(kept.size(), 20u);
     EXPECT_EQ(kept[0]["site_url"], "https://u.test");
     EXPECT_EQ(kept[0]["profile_name"], "https://u.test");

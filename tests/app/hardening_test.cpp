@@ -37,9 +37,9 @@ TEST(StartUp, RunsLeftInProgressNeedFollowUp) {
              {"last_result", "Opened in browser for manual profile/backlink creation"}});
     dir.write_json("data/config.json", state_with_sites(sites));
     App a(dir);
-    EXPECT_EQ(a.m().sites[0]->status, "Needs Follow-Up");
-    EXPECT_EQ(a.m().sites[0]->last_result, "The previous run was interrupted before it finished.");
-    EXPECT_EQ(a.m().sites[1]->status, "In Progress");
+    EXPECT_EQ(a.m().state().sites[0]->status, "Needs Follow-Up");
+    EXPECT_EQ(a.m().state().sites[0]->last_result, "The previous run was interrupted before it finished.");
+    EXPECT_EQ(a.m().state().sites[1]->status, "In Progress");
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["sites"][0]["status"], "Needs Follow-Up");
     EXPECT_TRUE(a.profile_log()->toPlainText().contains("Cut Short was left In Progress"));
@@ -68,7 +68,7 @@ TEST(DataFolderLock, ASecondCopyOnTheSameFolderWritesNothing) {
 
     first.reset();  // released at the end of the first copy
     App third(dir);
-    EXPECT_EQ(third.m().profile_vars["founder_name"]->get(), "First Copy");
+    EXPECT_EQ(third.m().state().profile_vars["founder_name"]->get(), "First Copy");
 }
 
 }  // namespace quorvik::test
@@ -102,15 +102,15 @@ TEST(VerifySelected, SlowPageKeepsTheWindowUsableAndEndsAtTheDeadline) {
     // The window takes input while the page drips, and the record waits for the verdict.
     a.click_row(1);
     EXPECT_EQ(a.selected_rows(), std::vector<int>{1});
-    EXPECT_EQ(a.m().sites[0]->status, "Queued");
+    EXPECT_EQ(a.m().state().sites[0]->status, "Queued");
     EXPECT_FALSE(verify->isEnabled());
 
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 15000));
     EXPECT_LT(clock.elapsed(), 8000);
-    EXPECT_EQ(a.m().sites[0]->status, "Needs Follow-Up");
-    EXPECT_TRUE(qs(a.m().sites[0]->last_result).contains("did not arrive within"))
-        << a.m().sites[0]->last_result;
-    EXPECT_EQ(a.m().sites[1]->status, "Queued");
+    EXPECT_EQ(a.m().state().sites[0]->status, "Needs Follow-Up");
+    EXPECT_TRUE(qs(a.m().state().sites[0]->last_result).contains("did not arrive within"))
+        << a.m().state().sites[0]->last_result;
+    EXPECT_EQ(a.m().state().sites[1]->status, "Queued");
     EXPECT_EQ(a.selected_rows(), std::vector<int>{1});  // nothing replayed
 }
 

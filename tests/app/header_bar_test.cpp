@@ -219,13 +219,13 @@ TEST(HeaderBar, RestoreIntoAFreshFolderBringsBackBrandSitesAndPlatforms) {
     EXPECT_FALSE(target.exists("data/profile.json"));
 
     App c(target);
-    EXPECT_EQ(c.m().profile_vars["site_name"]->get(), "Acme Anvils");
-    EXPECT_EQ(c.m().profile_vars["site_url"]->get(), "https://acme.test");
-    ASSERT_EQ(c.m().sites.size(), 2u);
-    EXPECT_EQ(c.m().sites[1]->name, "Dir Two");
-    EXPECT_EQ(c.m().selected_site_index, 1);
-    ASSERT_EQ(c.m().profiles.size(), 1u);
-    EXPECT_EQ(c.m().profiles[0]->name, "Anvil Forum");
+    EXPECT_EQ(c.m().state().profile_vars["site_name"]->get(), "Acme Anvils");
+    EXPECT_EQ(c.m().state().profile_vars["site_url"]->get(), "https://acme.test");
+    ASSERT_EQ(c.m().state().sites.size(), 2u);
+    EXPECT_EQ(c.m().state().sites[1]->name, "Dir Two");
+    EXPECT_EQ(c.m().state().selected_site_index, 1);
+    ASSERT_EQ(c.m().state().profiles.size(), 1u);
+    EXPECT_EQ(c.m().state().profiles[0]->name, "Anvil Forum");
     EXPECT_FALSE(c.m().is_first_run());
 }
 
@@ -267,7 +267,7 @@ TEST(HeaderBar, AFailedRestoreKeepsTheDataAndTheWindow) {
     EXPECT_TRUE(a.m().window()->isVisible());
 
     // Saving works again: the in-memory state is written back.
-    a.m().profile_vars["site_name"]->set("Acme Again");
+    a.m().state().profile_vars["site_name"]->set("Acme Again");
     ASSERT_TRUE(a.m()._save_config());
     EXPECT_EQ(dir.read_json("data/config.json")["profile"]["site_name"], "Acme Again");
 }
@@ -296,8 +296,8 @@ TEST(HeaderBar, ResetClearsTheDataAndTheNextStartIsAFirstRun) {
     App b(dir);
     EXPECT_TRUE(b.m().is_first_run());
     const Json& profile = TEMPLATES["Default"]["profile"];
-    EXPECT_EQ(b.m().profile_vars["site_name"]->get(), qs(profile["site_name"].get<std::string>()));
-    EXPECT_TRUE(b.m().sites.empty());
+    EXPECT_EQ(b.m().state().profile_vars["site_name"]->get(), qs(profile["site_name"].get<std::string>()));
+    EXPECT_TRUE(b.m().state().sites.empty());
     EXPECT_TRUE(wait_until([] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (qobject_cast<OnboardingWizard*>(w) && w->isVisible()) return true;
@@ -409,7 +409,7 @@ TEST(Onboarding, SkippingAtStepTwoSavesStepOne) {
     App a(dir);
     OnboardingWizard* w = wait_for_wizard(a);
     ASSERT_NE(w, nullptr);
-    const QString username = a.m().profile_vars["username"]->get();
+    const QString username = a.m().state().profile_vars["username"]->get();
     for (const auto& [key, text] :
          {std::pair{"site_name", "Acme Anvils"}, std::pair{"site_url", "https://acme.test"},
           std::pair{"company_description", "Anvils for all."}}) {

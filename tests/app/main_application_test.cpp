@@ -59,18 +59,18 @@ TEST(MainApplicationStart, RestoresPositionsSkillLevelAndFallbacks) {
     })"));
     App a(dir);
     MainApplication& m = *a.app;
-    EXPECT_EQ(m.selected_site_index, 1);
+    EXPECT_EQ(m.state().selected_site_index, 1);
     EXPECT_EQ(m.backlinks_tab().current_progress_index(), 0);
-    EXPECT_EQ(m.selected_platform_index, 2);
+    EXPECT_EQ(m.state().selected_platform_index, 2);
     EXPECT_FALSE(m.profile_creation_tab().wait_for_signup_ready->get());
     EXPECT_EQ(m.skill_level(), SkillLevel::EXPERT);
-    EXPECT_EQ(m.sites.size(), 2u);
+    EXPECT_EQ(m.state().sites.size(), 2u);
     EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), "https://acme.test");
     EXPECT_EQ(m.seo_tab().page_vars["publish_date"]->get(), "2026-12-16");
     EXPECT_EQ(m.seo_tab().page_vars["primary_keyword"]->get(), "your main keyword");
     EXPECT_EQ(m.outreach_tab().outreach_vars["outreach_type"]->get(), "Guest Post");
     EXPECT_EQ(m.outreach_tab().outreach_vars["angle"]->get(), "fresh");
-    EXPECT_EQ(m.browser_choice->get(), "Default");
+    EXPECT_EQ(m.state().browser_choice->get(), "Default");
     EXPECT_FALSE(m.is_first_run());
 
     ASSERT_NE(m.tabview(), nullptr);
@@ -122,8 +122,8 @@ TEST(MainApplicationStart, SignupUrlsRefreshFromCatalogueAndSaveAtOnce) {
     TempBase dir;
     dir.write_json("data/config.json", config);
     App a(dir);
-    EXPECT_EQ(a.app->profiles[0]->submission_url, first["submission_url"]);
-    EXPECT_EQ(a.app->profiles[1]->submission_url, "https://keep.test");
+    EXPECT_EQ(a.app->state().profiles[0]->submission_url, first["submission_url"]);
+    EXPECT_EQ(a.app->state().profiles[1]->submission_url, "https://keep.test");
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["profiles"][0]["submission_url"], first["submission_url"]);
     EXPECT_EQ(a.app->_sync_profile_submission_urls(), 0);
@@ -137,8 +137,8 @@ TEST(MainApplicationClose, WritesStateAndMirrors) {
     App a(dir);
     QPointer<QWidget> window = a.app->window();
     a.app->window()->show();
-    a.app->selected_platform_index = 3;
-    a.app->profile_vars["founder_name"]->set("  Ada  ");
+    a.app->state().selected_platform_index = 3;
+    a.app->state().profile_vars["founder_name"]->set("  Ada  ");
     QFile::remove(dir.data() + "/config.json");
     a.app->on_close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -189,7 +189,7 @@ TEST(MainApplicationStart, DamagedStateFileIsSetAsideAndReported) {
     dir.write_json("data/profile.json",
                    Json{{"site_name", "Mirror"}, {"site_url", "https://mirror.test"}});
     App a(dir);
-    EXPECT_EQ(a.app->profile_vars["site_name"]->get(), "Mirror");
+    EXPECT_EQ(a.app->state().profile_vars["site_name"]->get(), "Mirror");
     const QStringList moved = QDir(dir.data()).entryList({"config.json.damaged-*"});
     ASSERT_EQ(moved.size(), 1);
     QTest::qWait(20);  // the notice is shown once the event loop runs

@@ -138,7 +138,7 @@ TEST(OutreachTarget, FollowsTheFirstTabAndFallsBackWhenItsSiteIsDeleted) {
     EXPECT_EQ(a.target(), "a");
     EXPECT_EQ(a.site_menu()->currentText(), "a");
 
-    while (!a.m().sites.empty()) {
+    while (!a.m().state().sites.empty()) {
         a.click_row(0);
         a.click("Delete Site");
     }

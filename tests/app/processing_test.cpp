@@ -91,7 +91,7 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
     a.click_row(0);
     a.click("Process Selected");
     EXPECT_TRUE(a.tab().site_processing().processing);
-    EXPECT_EQ(a.m().sites[0]->status, "In Progress");
+    EXPECT_EQ(a.m().state().sites[0]->status, "In Progress");
     EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "In Progress");
 
     ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000))
@@ -115,7 +115,7 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
 
     prompt.dismiss();
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 30000));
-    const BacklinkSite& s = *a.m().sites[0];
+    const BacklinkSite& s = *a.m().state().sites[0];
     EXPECT_EQ(s.status, "Verified");
     EXPECT_TRUE(s.backlink_verified);
     EXPECT_EQ(qs(s.last_result), "Automation completed and verified on " + server.url("/u/brand"));
@@ -145,7 +145,7 @@ TEST(ProcessSite, FailuresEndFailedAndAClosedBrowserAtThePauseIsTheNormalEnd) {
     a.click_row(0);
     a.click("Process Selected");
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 90000));
-    const BacklinkSite& first = *a.m().sites[0];
+    const BacklinkSite& first = *a.m().state().sites[0];
     EXPECT_EQ(first.status, "Failed");
     EXPECT_TRUE(qs(first.last_result).contains("127.0.0.1")) << first.last_result;
     EXPECT_EQ(log_lines(a).last(), "Failed Closed Port: " + qs(first.last_result));
@@ -171,7 +171,7 @@ TEST(ProcessSite, FailuresEndFailedAndAClosedBrowserAtThePauseIsTheNormalEnd) {
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 30000));
     // Submitting, closing the browser and pressing OK is the natural end:
     // the run goes on to verification.
-    const BacklinkSite& second = *a.m().sites[1];
+    const BacklinkSite& second = *a.m().state().sites[1];
     EXPECT_EQ(second.status, "Needs Follow-Up");
     EXPECT_TRUE(qs(second.last_result).startsWith("Automation completed.")) << second.last_result;
     EXPECT_EQ(log_lines(a).last(), QString("Completed Closed Window."));
@@ -191,7 +191,7 @@ TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
     ASSERT_NE(last_notice(a), nullptr);
     EXPECT_EQ(last_notice(a)->title, "Missing URL");
     EXPECT_EQ(last_notice(a)->message, "This site does not have a valid URL.");
-    EXPECT_EQ(a.m().sites[1]->status, "Failed");
+    EXPECT_EQ(a.m().state().sites[1]->status, "Failed");
     EXPECT_FALSE(a.tab().site_processing().processing);
 
     // Busy while a run is going.
@@ -200,10 +200,10 @@ TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
     a.click("Process Selected");
     EXPECT_EQ(last_notice(a)->title, "Busy");
     EXPECT_EQ(last_notice(a)->message, "A site is already being processed.");
-    EXPECT_EQ(a.m().sites[2]->status, "Queued");
+    EXPECT_EQ(a.m().state().sites[2]->status, "Queued");
     a.tab().site_processing().processing = false;
 
-    for (auto& s : a.m().sites) s->status = "Skipped";
+    for (auto& s : a.m().state().sites) s->status = "Skipped";
     a.click("Process Next Queued");
     EXPECT_EQ(last_notice(a)->title, "Queue Complete");
     EXPECT_EQ(last_notice(a)->message, "No queued or follow-up sites remain.");
@@ -285,18 +285,18 @@ TEST(VerifySites, SelectedAndAll) {
     a.click_row(1);
     a.click("Verify Selected");
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
-    EXPECT_EQ(a.m().sites[1]->status, "Needs Follow-Up");
-    EXPECT_EQ(qs(a.m().sites[1]->last_result),
+    EXPECT_EQ(a.m().state().sites[1]->status, "Needs Follow-Up");
+    EXPECT_EQ(qs(a.m().state().sites[1]->last_result),
               "Matched 2 of 3 expected links on " + server.url("/partial"));
     EXPECT_EQ(last_notice(a)->title, "Verification Incomplete");
-    EXPECT_EQ(last_notice(a)->message, qs(a.m().sites[1]->last_result));
-    EXPECT_EQ(a.m().sites[1]->last_processed, "2026-12-16 09:15:00");
+    EXPECT_EQ(last_notice(a)->message, qs(a.m().state().sites[1]->last_result));
+    EXPECT_EQ(a.m().state().sites[1]->last_processed, "2026-12-16 09:15:00");
 
     a.click_row(2);
     a.click("Verify Selected");
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
     EXPECT_TRUE(
-        qs(a.m().sites[2]->last_result).startsWith("Verification failed: 404 Client Error"));
+        qs(a.m().state().sites[2]->last_result).startsWith("Verification failed: 404 Client Error"));
 
     a.click("Verify All");
     EXPECT_EQ(last_notice(a)->title, "Verifying");
@@ -305,8 +305,8 @@ TEST(VerifySites, SelectedAndAll) {
     ASSERT_TRUE(
         wait_until([&] { return last_notice(a)->title == "Verification Complete"; }, 20000));
     EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites.");
-    EXPECT_EQ(a.m().sites[0]->status, "Verified");
-    EXPECT_EQ(qs(a.m().sites[0]->last_result), "Verified links on " + server.url("/full"));
+    EXPECT_EQ(a.m().state().sites[0]->status, "Verified");
+    EXPECT_EQ(qs(a.m().state().sites[0]->last_result), "Verified links on " + server.url("/full"));
     EXPECT_FALSE(a.tab().site_processing().processing);
     EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "Verified");
     EXPECT_EQ(a.summary(), "Total: 3 | Queued: 0 | Verified: 1 | Follow-Up: 2 | Next: 2");

@@ -104,9 +104,9 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
 
     autofill(a);
     EXPECT_TRUE(t.profile_processing);
-    EXPECT_EQ(a.m().profiles[0]->status, "In Progress");
-    EXPECT_EQ(a.m().profiles[0]->last_result, "Auto-fill started");
-    EXPECT_EQ(a.m().profiles[0]->last_processed, "2026-12-16 09:15:00");
+    EXPECT_EQ(a.m().state().profiles[0]->status, "In Progress");
+    EXPECT_EQ(a.m().state().profiles[0]->last_result, "Auto-fill started");
+    EXPECT_EQ(a.m().state().profiles[0]->last_processed, "2026-12-16 09:15:00");
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "In Progress");
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["last_result"], "Auto-fill started");
 
@@ -116,14 +116,14 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
               QString("Platform: Local\n\n") + kPreFillPrompt +
                   "\n\nClick OK to start auto-fill on the current page.");
     // Busy while a prompt waits, whichever platform is selected.
-    a.m().selected_platform_index = 1;
+    a.m().state().selected_platform_index = 1;
     autofill(a);
     ASSERT_NE(last_notice(a), nullptr);
     EXPECT_EQ(last_notice(a)->title, "Busy");
     EXPECT_EQ(last_notice(a)->message, "A profile platform is already being auto-filled.");
-    EXPECT_EQ(a.m().profiles[1]->status, "Skipped");
-    EXPECT_EQ(a.m().profiles[1]->last_result, "");
-    a.m().selected_platform_index = 0;
+    EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
+    EXPECT_EQ(a.m().state().profiles[1]->last_result, "");
+    a.m().state().selected_platform_index = 0;
     // Nothing is typed before the user confirms the page.
     QTest::qWait(300);
     EXPECT_TRUE(reported_fields(server).isEmpty());
@@ -144,7 +144,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
 
     a.dialogs->prompts[1].dismiss();
     ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
-    const ProfilePlatform& p = *a.m().profiles[0];
+    const ProfilePlatform& p = *a.m().state().profiles[0];
     EXPECT_EQ(p.status, "In Progress");
     EXPECT_EQ(p.last_result, "Auto-fill completed. Verify and submit in browser.");
     EXPECT_TRUE(t.profile_details->toPlainText().contains(
@@ -161,17 +161,17 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 
     // A "Skipped" platform keeps its status through a run.
-    a.m().selected_platform_index = 1;
+    a.m().state().selected_platform_index = 1;
     t.wait_checkbox->setChecked(false);
     autofill(a);
-    EXPECT_EQ(a.m().profiles[1]->status, "Skipped");
+    EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
     ASSERT_TRUE(wait_for_prompts(a, 3));
     EXPECT_TRUE(
         a.dialogs->prompts[2].message.startsWith(QString("Platform: Other\n\n") + kPostFillPrompt));
     a.dialogs->prompts[2].dismiss();
     ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
-    EXPECT_EQ(a.m().profiles[1]->status, "Skipped");
-    EXPECT_EQ(a.m().profiles[1]->last_result, "Auto-fill completed. Verify and submit in browser.");
+    EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
+    EXPECT_EQ(a.m().state().profiles[1]->last_result, "Auto-fill completed. Verify and submit in browser.");
     EXPECT_FALSE(log_lines(a).mid(6).contains(
         "[Profile] Waiting for user to navigate to the exact signup page."));
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
@@ -188,7 +188,7 @@ TEST(ProfileAutofillRun, ClosingDuringAPromptLeavesNoBrowser) {
     ASSERT_TRUE(wait_for_prompts(a, 1)) << log_lines(a).join("\n").toStdString();
     a.m().workers().shutdown();
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
-    EXPECT_EQ(a.m().profiles[0]->status, "Failed");
+    EXPECT_EQ(a.m().state().profiles[0]->status, "Failed");
 }
 
 TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {
@@ -214,8 +214,8 @@ TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {
     t.browser_menu->setCurrentText("Edge");
     autofill(a);
     ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
-    EXPECT_EQ(a.m().profiles[0]->status, "Failed");
-    EXPECT_EQ(qs(a.m().profiles[0]->last_result), expected);
+    EXPECT_EQ(a.m().state().profiles[0]->status, "Failed");
+    EXPECT_EQ(qs(a.m().state().profiles[0]->last_result), expected);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "Failed");
     EXPECT_EQ(log_lines(a).last(), "[Profile] Auto-fill failed for Local: " + expected);
     EXPECT_TRUE(a.dialogs->prompts.empty());
@@ -240,15 +240,15 @@ TEST(ProfileAutofillRun, Refusals) {
         dir.write_json("data/config.json", state(c.profiles));
         App a(dir, fast_workers);
         ProfileCreationTab& t = ptab(a);
-        a.m().selected_platform_index = c.selected;
+        a.m().state().selected_platform_index = c.selected;
         autofill(a);
         ASSERT_NE(last_notice(a), nullptr) << c.title;
         EXPECT_EQ(last_notice(a)->title, c.title);
         EXPECT_EQ(last_notice(a)->message, c.message);
         EXPECT_FALSE(t.profile_processing);
-        if (!a.m().profiles.empty()) {
-            EXPECT_EQ(a.m().profiles[0]->status, "Queued");
-            EXPECT_EQ(a.m().profiles[0]->last_result, "");
+        if (!a.m().state().profiles.empty()) {
+            EXPECT_EQ(a.m().state().profiles[0]->status, "Queued");
+            EXPECT_EQ(a.m().state().profiles[0]->last_result, "");
         }
     }
 }

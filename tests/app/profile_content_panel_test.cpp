@@ -86,7 +86,7 @@ TEST(ProfileContent, EveryTriggerRegenerates) {
 
     // No platform selected: nothing runs and the box keeps its text.
     const QString shown = t.generated_profile_content->toPlainText();
-    a.m().selected_platform_index = 5;
+    a.m().state().selected_platform_index = 5;
     before = runs();
     t.generate_profile_content_for_selected_platform();
     a.tab().update_site_details();
@@ -153,7 +153,7 @@ TEST(ProfileContent, LimitsDialogAppliesRowsIndependently) {
     dir.write_json("data/config.json", state_with(two_platforms(), Json::array()));
     App a(dir);
     ProfileCreationTab& t = ptab(a);
-    a.m().selected_platform_index = 1;  // LinkedIn: bio limit 2600
+    a.m().state().selected_platform_index = 1;  // LinkedIn: bio limit 2600
     t.refresh_profile_platforms_tree();
 
     CustomLimitsDialog* d = open_limits(a);

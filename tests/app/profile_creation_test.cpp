@@ -97,7 +97,7 @@ TEST(ProfileList, StoredIndexIsClampedAndNeverReadsOutsideTheList) {
                        state_with_profiles(
                            Json::array({platform("A"), platform("B"), platform("C")}), stored));
         App a(dir);
-        EXPECT_EQ(a.m().selected_platform_index, expected);
+        EXPECT_EQ(a.m().state().selected_platform_index, expected);
         EXPECT_EQ(selected_rows(ptab(a).profile_platforms_tree), std::vector<int>{expected});
         EXPECT_TRUE(ptab(a).profile_details->toPlainText().contains(
             QString("Platform: %1\n").arg(QChar('A' + expected))));
@@ -106,7 +106,7 @@ TEST(ProfileList, StoredIndexIsClampedAndNeverReadsOutsideTheList) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_profiles(Json::array({platform("A")})));
     App a(dir);
-    a.m().selected_platform_index = -1;
+    a.m().state().selected_platform_index = -1;
     EXPECT_FALSE(ptab(a)._selected_platform());
     ptab(a).update_profile_details();
     EXPECT_EQ(ptab(a).profile_details->toPlainText(), "No platform selected.");
@@ -119,7 +119,7 @@ TEST(ProfileList, StoredIndexIsClampedAndNeverReadsOutsideTheList) {
     ptab(a).delete_profile_platform();
     EXPECT_EQ(a.dialogs->shown.size(), 6u);
     for (const auto& s : a.dialogs->shown) EXPECT_EQ(s.title, "Select Platform");
-    EXPECT_EQ(a.m().profiles.size(), 1u);
+    EXPECT_EQ(a.m().state().profiles.size(), 1u);
 }
 
 TEST(ProfileList, BadgesColoursDetailsAndStatistics) {
@@ -182,7 +182,7 @@ TEST(ProfileList, RefreshSelectsWithoutSavingWhileAClickSavesOnce) {
     QTreeWidget* tree = t.profile_platforms_tree;
     QTreeWidgetItem* item = tree->topLevelItem(1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
-    EXPECT_EQ(a.m().selected_platform_index, 1);
+    EXPECT_EQ(a.m().state().selected_platform_index, 1);
     EXPECT_EQ(t.profile_content_generation_count, runs + 2);
     EXPECT_TRUE(t.generated_profile_content->toPlainText().contains("B"));
     const Json saved = dir.read_json("data/config.json")["profiles_progress"];
@@ -213,7 +213,7 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     click(dialog->cancel_button);
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
     EXPECT_EQ(dir.read("data/config.json"), before);
-    EXPECT_FALSE(a.m().profiles[2]->completed);
+    EXPECT_FALSE(a.m().state().profiles[2]->completed);
     EXPECT_EQ(t.profile_more_actions->currentText(), "More Actions");
 
     choose_action(a, "Mark Completed");
@@ -226,7 +226,7 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     click(dialog->confirm_button);
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
 
-    const ProfilePlatform& c = *a.m().profiles[2];
+    const ProfilePlatform& c = *a.m().state().profiles[2];
     EXPECT_TRUE(c.completed);
     EXPECT_TRUE(c.profile_creation_completed);
     EXPECT_EQ(c.status, "Completed");
@@ -235,7 +235,7 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     EXPECT_EQ(c.post_content, "keep me");  // no posting part: kept
     EXPECT_EQ(c.last_processed, "2026-12-16 09:15:00");
     EXPECT_EQ(c.last_result, "Profile successfully completed");
-    EXPECT_EQ(a.m().selected_platform_index, 1);
+    EXPECT_EQ(a.m().state().selected_platform_index, 1);
     EXPECT_EQ(selected_rows(t.profile_platforms_tree), std::vector<int>{1});
     EXPECT_EQ(t.profile_stats->text(), "Platforms: 3 | Completed: 2 | Next: B");
     ASSERT_FALSE(a.dialogs->shown.empty());
@@ -260,11 +260,11 @@ TEST(ProfileEditing, StarterPlatformsTwiceAndBulkRows) {
     EXPECT_EQ(a.dialogs->shown[0].message, "Added 25 new profile platforms.");
     EXPECT_EQ(a.dialogs->shown[1].title, "No New Platforms");
     EXPECT_EQ(a.dialogs->shown[1].message, "All platforms already in your queue.");
-    EXPECT_EQ(a.m().profiles.size(), 25u);
+    EXPECT_EQ(a.m().state().profiles.size(), 25u);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"].size(), 25u);
     EXPECT_EQ(t.profile_platforms_tree->topLevelItemCount(), 25);
 
-    const std::string first = a.m().profiles[0]->name;
+    const std::string first = a.m().state().profiles[0]->name;
     a.dialogs->shown.clear();
     QTest::mouseClick(t.buttons.value("Bulk Add Profiles (50+)"), Qt::LeftButton);
     auto* bulk = wait_for<ProfileBulkAddDialog>(a);
@@ -283,8 +283,8 @@ TEST(ProfileEditing, StarterPlatformsTwiceAndBulkRows) {
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
     EXPECT_EQ(a.dialogs->shown.back().title, "Bulk Add Complete");
     EXPECT_EQ(a.dialogs->shown.back().message, "Added 3 profiles\nFailed to parse 2 lines");
-    ASSERT_EQ(a.m().profiles.size(), 28u);
-    EXPECT_EQ(a.m().profiles[26]->platform_type, "Forum");
+    ASSERT_EQ(a.m().state().profiles.size(), 28u);
+    EXPECT_EQ(a.m().state().profiles[26]->platform_type, "Forum");
 }
 
 TEST(ProfileEditing, AddEditDeleteAndSkip) {
@@ -305,10 +305,10 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
     type_into(add->entries[0], "  New  ");
     click(add->save_button);
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
-    ASSERT_EQ(a.m().profiles.size(), 3u);
-    EXPECT_EQ(a.m().profiles[2]->name, "New");
-    EXPECT_EQ(a.m().profiles[2]->submission_url, "https://");
-    EXPECT_EQ(a.m().selected_platform_index, 1);
+    ASSERT_EQ(a.m().state().profiles.size(), 3u);
+    EXPECT_EQ(a.m().state().profiles[2]->name, "New");
+    EXPECT_EQ(a.m().state().profiles[2]->submission_url, "https://");
+    EXPECT_EQ(a.m().state().selected_platform_index, 1);
 
     choose_action(a, "Edit Profile");
     auto* edit = wait_for<PlatformFormDialog>(a);
@@ -319,26 +319,26 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
     EXPECT_EQ(t.profile_platforms_tree->topLevelItem(1)->text(0), QString::fromUtf8("\u25CB B"));
     EXPECT_EQ(t.profile_platforms_tree->topLevelItem(1)->text(2), "Completed");
-    EXPECT_FALSE(a.m().profiles[1]->completed);
+    EXPECT_FALSE(a.m().state().profiles[1]->completed);
 
     // Skipping the first unfinished platform leaves it selected.
-    a.m().selected_platform_index = 0;
+    a.m().state().selected_platform_index = 0;
     t.refresh_profile_platforms_tree();
     choose_action(a, "Skip");
-    EXPECT_EQ(a.m().profiles[0]->status, "Skipped");
-    EXPECT_EQ(a.m().selected_platform_index, 0);
+    EXPECT_EQ(a.m().state().profiles[0]->status, "Skipped");
+    EXPECT_EQ(a.m().state().selected_platform_index, 0);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "Skipped");
 
-    a.m().selected_platform_index = 2;
+    a.m().state().selected_platform_index = 2;
     a.dialogs->answers = {false};
     QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
     EXPECT_EQ(a.dialogs->shown.back().title, "Confirm Delete");
     EXPECT_EQ(a.dialogs->shown.back().message, "Delete 'New'?");
-    EXPECT_EQ(a.m().profiles.size(), 3u);
+    EXPECT_EQ(a.m().state().profiles.size(), 3u);
     a.dialogs->answers = {true};
     QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
-    EXPECT_EQ(a.m().profiles.size(), 2u);
-    EXPECT_EQ(a.m().selected_platform_index, 0);
+    EXPECT_EQ(a.m().state().profiles.size(), 2u);
+    EXPECT_EQ(a.m().state().selected_platform_index, 0);
 }
 
 TEST(ProfileEditing, CredentialsAreStoredProtectedAndPostsNeedSupport) {
@@ -357,7 +357,7 @@ TEST(ProfileEditing, CredentialsAreStoredProtectedAndPostsNeedSupport) {
     EXPECT_EQ(a.dialogs->shown[1].title, "No Posting Support");
     EXPECT_EQ(a.dialogs->shown[1].message, "Plain does not support posting automation.");
 
-    a.m().selected_platform_index = 1;
+    a.m().state().selected_platform_index = 1;
     choose_action(a, "Set Credentials");
     auto* creds = wait_for<CredentialsDialog>(a);
     ASSERT_NE(creds, nullptr);
@@ -367,7 +367,7 @@ TEST(ProfileEditing, CredentialsAreStoredProtectedAndPostsNeedSupport) {
     click(creds->save_button);
     EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
     EXPECT_EQ(a.dialogs->shown.back().message, "Credentials saved successfully.");
-    EXPECT_EQ(a.m().profiles[1]->platform_password, "Sup3r-Secret!");
+    EXPECT_EQ(a.m().state().profiles[1]->platform_password, "Sup3r-Secret!");
     EXPECT_TRUE(t.profile_details->toPlainText().contains("  Password: *************\n"));
 
     const QByteArray raw = dir.read("data/config.json");
@@ -384,7 +384,7 @@ TEST(ProfileActions, BrowserMenusAgreeAndWaitBoxSavesOnToggle) {
     App a(dir);
     ProfileCreationTab& t = ptab(a);
     t.browser_menu->setCurrentText("Edge");
-    EXPECT_EQ(a.m().browser_choice->get(), "Edge");
+    EXPECT_EQ(a.m().state().browser_choice->get(), "Edge");
     EXPECT_EQ(a.browser_menu()->currentText(), "Edge");
     a.browser_menu()->setCurrentText("Firefox");
     EXPECT_EQ(t.browser_menu->currentText(), "Firefox");
@@ -423,10 +423,10 @@ TEST(ProfileActions, OpenUrlAndOpenCreatedRefuseWhatIsNotAWebAddress) {
     EXPECT_EQ(a.default_browser[1].toString(), "https://p.test/post");
     EXPECT_TRUE(a.dialogs->shown.empty());
 
-    a.m().selected_platform_index = 1;
+    a.m().state().selected_platform_index = 1;
     QTest::mouseClick(t.buttons.value("Open URL"), Qt::LeftButton);
     QTest::mouseClick(t.buttons.value("Open Created"), Qt::LeftButton);
-    a.m().selected_platform_index = 2;
+    a.m().state().selected_platform_index = 2;
     QTest::mouseClick(t.buttons.value("Open URL"), Qt::LeftButton);
     QTest::mouseClick(t.buttons.value("Open Created"), Qt::LeftButton);
     EXPECT_EQ(a.default_browser.size(), 2u);
@@ -496,8 +496,8 @@ TEST(ProfileEditing, DeletingTheLastPlatformLeavesNoSelection) {
     ProfileCreationTab& t = ptab(a);
     a.dialogs->answers = {true};
     QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
-    EXPECT_TRUE(a.m().profiles.empty());
-    EXPECT_EQ(a.m().selected_platform_index, 0);
+    EXPECT_TRUE(a.m().state().profiles.empty());
+    EXPECT_EQ(a.m().state().selected_platform_index, 0);
     EXPECT_EQ(t.profile_details->toPlainText(), "No platform selected.");
     EXPECT_EQ(t.profile_stats->text(), "Platforms: 0 | Completed: 0 | Next: -");
     EXPECT_EQ(t.profile_platforms_tree->topLevelItemCount(), 0);

@@ -116,7 +116,7 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
         EXPECT_EQ(a.dialogs->shown[0].title, r.title);
         EXPECT_EQ(a.dialogs->shown[0].message, r.message);
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(a.m().sites.size(), 1u);
+        EXPECT_EQ(a.m().state().sites.size(), 1u);
     }
 
     // A profile URL alone is enough; everything is stored trimmed.
@@ -132,8 +132,8 @@ TEST(SiteDialog, NewSiteStartsFromTheBrandAndRefusesBlankNameOrUrl) {
     EXPECT_TRUE(a.dialogs->shown.empty());
     EXPECT_TRUE(wait_until([&] { return guard.isNull(); }));
 
-    ASSERT_EQ(a.m().sites.size(), 2u);
-    const BacklinkSite& s = *a.m().sites[1];
+    ASSERT_EQ(a.m().state().sites.size(), 2u);
+    const BacklinkSite& s = *a.m().state().sites[1];
     EXPECT_EQ(s.name, "New Dir");
     EXPECT_EQ(s.profile_url, "https://new.test/u/acme");
     EXPECT_EQ(s.status, "Submitted");
@@ -175,8 +175,8 @@ TEST(SiteDialog, EditByDoubleClickKeepsProgressAndUnknownOptions) {
     type_into(find<QLineEdit>(d, "tags"), "forum");
     find<QComboBox>(d, "status")->setCurrentText("Queued");
     QTest::mouseClick(find_button(d, "Save Site"), Qt::LeftButton);
-    ASSERT_EQ(a.m().sites.size(), 2u);
-    const BacklinkSite& s = *a.m().sites[1];
+    ASSERT_EQ(a.m().state().sites.size(), 2u);
+    const BacklinkSite& s = *a.m().state().sites[1];
     EXPECT_EQ(s.tags, "forum");
     EXPECT_EQ(s.status, "Queued");
     EXPECT_EQ(s.platform_type, "Guestbook");
@@ -191,7 +191,7 @@ TEST(SiteDialog, EditByDoubleClickKeepsProgressAndUnknownOptions) {
     ASSERT_NE(d, nullptr);
     type_into(find<QLineEdit>(d, "name"), "discarded");
     d->close();
-    EXPECT_EQ(a.m().sites[1]->name, "b");
+    EXPECT_EQ(a.m().state().sites[1]->name, "b");
 }
 
 TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgumentAfterTheEndOfOptions) {
@@ -208,13 +208,13 @@ TEST(OpenSiteOnly, NamedBrowserGetsTheUrlAsOneArgumentAfterTheEndOfOptions) {
                 {"name", "Dir"}, {"signup_url", url}, {"profile_url", "https://dir.test/u"}}})));
         App a(dir);
         a.browser_menu()->setCurrentText(choice);
-        EXPECT_EQ(a.m().browser_choice->get(), choice);
+        EXPECT_EQ(a.m().state().browser_choice->get(), choice);
         a.click("Open Site Only");
         // The signup URL first, although the table shows the profile URL.
         EXPECT_EQ(fakes.arguments(program), (QStringList{"--", qs(url)}));
         EXPECT_TRUE(a.default_browser.empty());
 
-        const BacklinkSite& s = *a.m().sites[0];
+        const BacklinkSite& s = *a.m().state().sites[0];
         EXPECT_EQ(s.status, "In Progress");
         EXPECT_EQ(s.last_processed, "2026-12-16 09:15:00");
         EXPECT_EQ(s.last_result, "Opened in browser for manual profile/backlink creation");
@@ -235,7 +235,7 @@ TEST(OpenSiteOnly, DefaultOrMissingBrowserFallsBackAndNoUrlIsRefused) {
     App a(dir);
     for (const char* choice : {"Default", "Firefox"}) {
         a.default_browser.clear();
-        a.m().browser_choice->set(choice);
+        a.m().state().browser_choice->set(choice);
         EXPECT_EQ(a.browser_menu()->currentText(), choice);
         a.click("Open Site Only");
         ASSERT_EQ(a.default_browser.size(), 1u) << choice;
@@ -248,5 +248,5 @@ TEST(OpenSiteOnly, DefaultOrMissingBrowserFallsBackAndNoUrlIsRefused) {
     ASSERT_EQ(a.dialogs->shown.size(), 1u);
     EXPECT_EQ(a.dialogs->shown[0].title, "Missing URL");
     EXPECT_EQ(a.dialogs->shown[0].message, "Selected site has no URL to open.");
-    EXPECT_EQ(a.m().sites[1]->status, "Queued");
+    EXPECT_EQ(a.m().state().sites[1]->status, "Queued");
 }

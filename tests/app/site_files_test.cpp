@@ -166,7 +166,7 @@ TEST(BulkAdd, NewSitesAreQueuedWithTheRowsTypeAndNoBrandValues) {
     rows_box(d)->setPlainText("X | https://x.test | https://x.test/u");
     press(d, "✕ Cancel");
     EXPECT_TRUE(wait_until([&] { return a.tab().site_files().bulk_add_dialog.isNull(); }));
-    EXPECT_EQ(a.m().sites.size(), 4u);
+    EXPECT_EQ(a.m().state().sites.size(), 4u);
 }
 
 TEST(SiteFiles, ExportThenImportGivesEqualSites) {
@@ -273,7 +273,7 @@ TEST(SiteFiles, RefusedImportsChangeNothing) {
         if (!c.message.isEmpty()) {
             EXPECT_EQ(a.dialogs->last()->message, c.message);
         }
-        EXPECT_EQ(a.m().sites.size(), 1u);
+        EXPECT_EQ(a.m().state().sites.size(), 1u);
         EXPECT_EQ(a.tree()->topLevelItemCount(), 1);
     }
     EXPECT_EQ(dir.read("data/config.json"), before);
@@ -284,7 +284,7 @@ TEST(SiteFiles, RefusedImportsChangeNothing) {
     ASSERT_EQ(a.dialogs->shown.size(), 1u);
     EXPECT_EQ(a.dialogs->shown[0].what, "open");
     EXPECT_EQ(a.dialogs->shown[0].title, "Import Sites");
-    EXPECT_EQ(a.m().sites.size(), 1u);
+    EXPECT_EQ(a.m().state().sites.size(), 1u);
 }
 
 TEST(SiteFiles, ImportingTwiceDoublesTheSites) {
@@ -318,5 +318,5 @@ TEST(SiteFiles, ExportWriteFailuresAreReportedAsErrors) {
         EXPECT_EQ(a.dialogs->last()->what, "notify:error");
         EXPECT_EQ(a.dialogs->last()->title, "Export Failed");
     }
-    EXPECT_EQ(a.m().sites.size(), 1u);
+    EXPECT_EQ(a.m().state().sites.size(), 1u);
 }
