@@ -26,6 +26,16 @@ inline void choose(QComboBox* menu, const QString& text) {
     ASSERT_TRUE(wait_until([&] { return !view->isVisible(); }));
 }
 
+// The one push button below `root` whose text is `label`, shown or not;
+// null, and a failure, when there is none or more than one.
+inline QPushButton* find_button(QWidget* root, const QString& label) {
+    QList<QPushButton*> found;
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text() == label) found << b;
+    EXPECT_EQ(found.size(), 1) << label.toStdString();
+    return found.size() == 1 ? found.first() : nullptr;
+}
+
 inline QStringList menu_items(const QComboBox* menu) {
     QStringList items;
     for (int i = 0; i < menu->count(); ++i) items << menu->itemText(i);
