@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/main_application.h"
+#include "app/profiles/profile_content_panel.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "core/secrets.h"
 #include "silent_dialogs.h"
@@ -84,7 +85,7 @@ BENCHMARK(BM_RefreshPlatformList)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SelectionChange(benchmark::State& state) {
     MainApplication& m = *loaded().app;
     ProfileCreationTab& t = m.profile_creation_tab();
-    QTreeWidget* tree = t.profile_platforms_tree;
+    QTreeWidget* tree = m.tabview()->widget(3)->findChild<QTreeWidget*>("profile_platforms_tree");
     int i = 0;
     for (auto _ : state) {
         i = (i + 137) % 1000;
@@ -95,7 +96,7 @@ void BM_SelectionChange(benchmark::State& state) {
         // What the selection handler does besides saving.
         m.state().selected_platform_index = i;
         t.update_profile_details();
-        t.generate_profile_content_for_selected_platform();
+        t.content().generate_profile_content_for_selected_platform();
         QApplication::processEvents();
     }
 }

@@ -296,7 +296,8 @@ TEST(BrandSetup, PastedLinesFillTheDialogOnly) {
             EXPECT_EQ(shown, it.value()) << it.key().toStdString();
         }
         EXPECT_EQ(d->overrides, c.overrides);
-        EXPECT_EQ(a.m().state().profile_vars["site_name"]->get(), "Acme");  // the brand waits for a save
+        EXPECT_EQ(a.m().state().profile_vars["site_name"]->get(),
+                  "Acme");  // the brand waits for a save
         EXPECT_EQ(dir.read("data/config.json"), before);
     }
 }

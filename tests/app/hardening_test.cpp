@@ -38,7 +38,8 @@ TEST(StartUp, RunsLeftInProgressNeedFollowUp) {
     dir.write_json("data/config.json", state_with_sites(sites));
     App a(dir);
     EXPECT_EQ(a.m().state().sites[0]->status, "Needs Follow-Up");
-    EXPECT_EQ(a.m().state().sites[0]->last_result, "The previous run was interrupted before it finished.");
+    EXPECT_EQ(a.m().state().sites[0]->last_result,
+              "The previous run was interrupted before it finished.");
     EXPECT_EQ(a.m().state().sites[1]->status, "In Progress");
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["sites"][0]["status"], "Needs Follow-Up");

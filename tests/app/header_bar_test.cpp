@@ -296,7 +296,8 @@ TEST(HeaderBar, ResetClearsTheDataAndTheNextStartIsAFirstRun) {
     App b(dir);
     EXPECT_TRUE(b.m().is_first_run());
     const Json& profile = TEMPLATES["Default"]["profile"];
-    EXPECT_EQ(b.m().state().profile_vars["site_name"]->get(), qs(profile["site_name"].get<std::string>()));
+    EXPECT_EQ(b.m().state().profile_vars["site_name"]->get(),
+              qs(profile["site_name"].get<std::string>()));
     EXPECT_TRUE(b.m().state().sites.empty());
     EXPECT_TRUE(wait_until([] {
         for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -12,6 +12,7 @@
 
 #include "app/backlinks/backlinks_tab.h"
 #include "app/outreach/outreach_tab.h"
+#include "app/profiles/profile_autofill_run.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
 #include "app/shell/workers.h"
@@ -62,7 +63,7 @@ TEST(MainApplicationStart, RestoresPositionsSkillLevelAndFallbacks) {
     EXPECT_EQ(m.state().selected_site_index, 1);
     EXPECT_EQ(m.backlinks_tab().current_progress_index(), 0);
     EXPECT_EQ(m.state().selected_platform_index, 2);
-    EXPECT_FALSE(m.profile_creation_tab().wait_for_signup_ready->get());
+    EXPECT_FALSE(m.profile_creation_tab().autofill().wait_for_signup_ready()->get());
     EXPECT_EQ(m.skill_level(), SkillLevel::EXPERT);
     EXPECT_EQ(m.state().sites.size(), 2u);
     EXPECT_EQ(m.seo_tab().page_vars["page_url"]->get(), "https://acme.test");

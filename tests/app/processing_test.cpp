@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "app/profiles/profile_autofill_run.h"
 #include "app_harness.h"
 #include "automation/browser/browser.h"
 #include "support/http_server.h"
@@ -225,9 +226,10 @@ TEST(UiQueue, MessagesAreHandledInOrder) {
     w.post(msg::ProfileLog{"two"});
     w.post(msg::ProfilePause{"Plat", "pre_fill", "", gate});
     w.post(msg::ProfilePause{"Plat", "", "Check it.", nullptr});
-    a.m().profile_creation_tab().profile_processing = true;
+    a.m().profile_creation_tab().autofill().set_profile_processing(true);
     w.post(msg::ProfileProcessingResult{0, "", false, "boom"});
-    ASSERT_TRUE(wait_until([&] { return !a.m().profile_creation_tab().profile_processing; }));
+    ASSERT_TRUE(
+        wait_until([&] { return !a.m().profile_creation_tab().autofill().profile_processing(); }));
     EXPECT_EQ(log_lines(a),
               (QStringList{"one", "[Profile] two", "[Profile] Auto-fill failed for Plat: boom"}));
     ASSERT_EQ(a.dialogs->prompts.size(), 2u);
@@ -295,8 +297,8 @@ TEST(VerifySites, SelectedAndAll) {
     a.click_row(2);
     a.click("Verify Selected");
     ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
-    EXPECT_TRUE(
-        qs(a.m().state().sites[2]->last_result).startsWith("Verification failed: 404 Client Error"));
+    EXPECT_TRUE(qs(a.m().state().sites[2]->last_result)
+                    .startsWith("Verification failed: 404 Client Error"));
 
     a.click("Verify All");
     EXPECT_EQ(last_notice(a)->title, "Verifying");

@@ -5,13 +5,14 @@
 #include <QFile>
 #include <QPlainTextEdit>
 
-#include "app_harness.h"
+#include "app/profiles/profile_autofill_run.h"
 #include "automation/browser/browser.h"
 #include "automation/browser/launcher.h"
 #include "automation/profile_autofill.h"
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/qt_printers.h"
+#include "tab_test_helpers.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -65,8 +66,21 @@ ProfileCreationTab& ptab(App& a) {
     return a.m().profile_creation_tab();
 }
 
+// The tab's page, shown; its widgets are found by their object names.
+QWidget* page(App& a) {
+    ptab(a);
+    return a.m().tabview()->widget(3);
+}
+
+template <typename W>
+W* named(App& a, const char* name) {
+    W* w = page(a)->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
 void autofill(App& a) {
-    QPushButton* b = ptab(a).buttons.value("AutoFill");
+    QPushButton* b = find_button(page(a), "AutoFill");
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled());
     QTest::mouseClick(b, Qt::LeftButton);
@@ -100,10 +114,10 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
                    state(Json::array({platform("Local", server.url("/join")),
                                       platform("Other", server.url("/join"), "Skipped")})));
     App a(dir, fast_workers);
-    ProfileCreationTab& t = ptab(a);
+    ProfileAutofillRun& t = ptab(a).autofill();
 
     autofill(a);
-    EXPECT_TRUE(t.profile_processing);
+    EXPECT_TRUE(t.profile_processing());
     EXPECT_EQ(a.m().state().profiles[0]->status, "In Progress");
     EXPECT_EQ(a.m().state().profiles[0]->last_result, "Auto-fill started");
     EXPECT_EQ(a.m().state().profiles[0]->last_processed, "2026-12-16 09:15:00");
@@ -140,15 +154,16 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_EQ(fields.value("email"), "me@brand.test");
     EXPECT_EQ(fields.value("password"), "brand-pass");
     EXPECT_EQ(fields.value("bio"), "Founder of [YourSite]");
-    EXPECT_TRUE(t.profile_processing);
+    EXPECT_TRUE(t.profile_processing());
 
     a.dialogs->prompts[1].dismiss();
-    ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !t.profile_processing(); }, 30000));
     const ProfilePlatform& p = *a.m().state().profiles[0];
     EXPECT_EQ(p.status, "In Progress");
     EXPECT_EQ(p.last_result, "Auto-fill completed. Verify and submit in browser.");
-    EXPECT_TRUE(t.profile_details->toPlainText().contains(
-        "Auto-fill completed. Verify and submit in browser."));
+    EXPECT_TRUE(named<QPlainTextEdit>(a, "profile_details")
+                    ->toPlainText()
+                    .contains("Auto-fill completed. Verify and submit in browser."));
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["last_result"], p.last_result);
     EXPECT_EQ(log_lines(a), (QStringList{"[Profile] Opening Local in browser for auto-fill.",
                                          "[Profile] Waiting for user to navigate to the exact "
@@ -162,16 +177,17 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
 
     // A "Skipped" platform keeps its status through a run.
     a.m().state().selected_platform_index = 1;
-    t.wait_checkbox->setChecked(false);
+    named<QCheckBox>(a, "wait_for_signup_ready")->setChecked(false);
     autofill(a);
     EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
     ASSERT_TRUE(wait_for_prompts(a, 3));
     EXPECT_TRUE(
         a.dialogs->prompts[2].message.startsWith(QString("Platform: Other\n\n") + kPostFillPrompt));
     a.dialogs->prompts[2].dismiss();
-    ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !t.profile_processing(); }, 30000));
     EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
-    EXPECT_EQ(a.m().state().profiles[1]->last_result, "Auto-fill completed. Verify and submit in browser.");
+    EXPECT_EQ(a.m().state().profiles[1]->last_result,
+              "Auto-fill completed. Verify and submit in browser.");
     EXPECT_FALSE(log_lines(a).mid(6).contains(
         "[Profile] Waiting for user to navigate to the exact signup page."));
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
@@ -210,10 +226,10 @@ TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {
     dir.write_json("data/config.json",
                    state(Json::array({platform("Local", "http://127.0.0.1:9/join")})));
     App a(dir, fast_workers);
-    ProfileCreationTab& t = ptab(a);
-    t.browser_menu->setCurrentText("Edge");
+    ProfileAutofillRun& t = ptab(a).autofill();
+    named<QComboBox>(a, "profile_browser_menu")->setCurrentText("Edge");
     autofill(a);
-    ASSERT_TRUE(wait_until([&] { return !t.profile_processing; }, 30000));
+    ASSERT_TRUE(wait_until([&] { return !t.profile_processing(); }, 30000));
     EXPECT_EQ(a.m().state().profiles[0]->status, "Failed");
     EXPECT_EQ(qs(a.m().state().profiles[0]->last_result), expected);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["status"], "Failed");
@@ -239,13 +255,13 @@ TEST(ProfileAutofillRun, Refusals) {
         TempBase dir;
         dir.write_json("data/config.json", state(c.profiles));
         App a(dir, fast_workers);
-        ProfileCreationTab& t = ptab(a);
+        ProfileAutofillRun& t = ptab(a).autofill();
         a.m().state().selected_platform_index = c.selected;
         autofill(a);
         ASSERT_NE(last_notice(a), nullptr) << c.title;
         EXPECT_EQ(last_notice(a)->title, c.title);
         EXPECT_EQ(last_notice(a)->message, c.message);
-        EXPECT_FALSE(t.profile_processing);
+        EXPECT_FALSE(t.profile_processing());
         if (!a.m().state().profiles.empty()) {
             EXPECT_EQ(a.m().state().profiles[0]->status, "Queued");
             EXPECT_EQ(a.m().state().profiles[0]->last_result, "");

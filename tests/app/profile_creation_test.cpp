@@ -5,9 +5,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "app/profiles/profile_content_panel.h"
 #include "app/profiles/profile_dialogs.h"
 #include "app/shell/browser_opener.h"
-#include "app_harness.h"
+#include "tab_test_helpers.h"
 
 using namespace quorvik;
 using namespace quorvik::test;
@@ -36,8 +37,50 @@ ProfileCreationTab& ptab(App& a) {
     return a.m().profile_creation_tab();
 }
 
+// The tab's page, shown; its widgets are found by their object names.
+QWidget* page(App& a) {
+    a.m().tabview()->setCurrentIndex(3);
+    return a.m().tabview()->widget(3);
+}
+
+template <typename W>
+W* named(App& a, const char* name) {
+    W* w = page(a)->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+QTreeWidget* platforms(App& a) {
+    return named<QTreeWidget>(a, "profile_platforms_tree");
+}
+QPlainTextEdit* details_box(App& a) {
+    return named<QPlainTextEdit>(a, "profile_details");
+}
+QLabel* stats(App& a) {
+    return named<QLabel>(a, "profile_stats");
+}
+QComboBox* more_actions(App& a) {
+    return named<QComboBox>(a, "profile_more_actions");
+}
+QPlainTextEdit* content_box(App& a) {
+    return named<QPlainTextEdit>(a, "generated_profile_content");
+}
+QPushButton* button(App& a, const QString& label) {
+    return find_button(page(a), label);
+}
+
+// The tab's dialog while one is open; each is a child of the window.
+QDialog* open_dialog(App& a) {
+    static const QStringList names = {"platform_form_dialog", "profile_bulk_add_dialog",
+                                      "credentials_dialog",   "post_dialog",
+                                      "completion_dialog",    "custom_limits_dialog"};
+    for (QDialog* d : a.m().window()->findChildren<QDialog*>())
+        if (names.contains(d->objectName())) return d;
+    return nullptr;
+}
+
 void choose_action(App& a, const QString& entry) {
-    QComboBox* menu = ptab(a).profile_more_actions;
+    QComboBox* menu = more_actions(a);
     const int i = menu->findText(entry);
     ASSERT_GE(i, 0) << entry.toStdString();
     menu->setCurrentIndex(i);
@@ -46,9 +89,8 @@ void choose_action(App& a, const QString& entry) {
 
 template <typename D>
 D* wait_for(App& a) {
-    if (!wait_until([&] { return ptab(a).open_dialog && ptab(a).open_dialog->isVisible(); }))
-        return nullptr;
-    return qobject_cast<D*>(ptab(a).open_dialog.data());
+    if (!wait_until([&] { return open_dialog(a) && open_dialog(a)->isVisible(); })) return nullptr;
+    return qobject_cast<D*>(open_dialog(a));
 }
 
 void type_into(QLineEdit* entry, const QString& text) {
@@ -78,10 +120,10 @@ TEST(ProfileList, EmptyListShowsZeroStatistics) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_profiles(Json::array()));
     App a(dir);
-    EXPECT_EQ(ptab(a).profile_platforms_tree->topLevelItemCount(), 0);
-    EXPECT_EQ(ptab(a).profile_stats->text(), "Platforms: 0 | Completed: 0 | Next: -");
+    EXPECT_EQ(platforms(a)->topLevelItemCount(), 0);
+    EXPECT_EQ(stats(a)->text(), "Platforms: 0 | Completed: 0 | Next: -");
     a.dialogs->shown.clear();
-    ptab(a).open_selected_platform_signup_url();
+    QTest::mouseClick(button(a, "Open URL"), Qt::LeftButton);
     ASSERT_EQ(a.dialogs->shown.size(), 1u);
     EXPECT_EQ(a.dialogs->shown[0].title, "Select Platform");
     EXPECT_EQ(a.dialogs->shown[0].message, "Select a platform first.");
@@ -98,8 +140,8 @@ TEST(ProfileList, StoredIndexIsClampedAndNeverReadsOutsideTheList) {
                            Json::array({platform("A"), platform("B"), platform("C")}), stored));
         App a(dir);
         EXPECT_EQ(a.m().state().selected_platform_index, expected);
-        EXPECT_EQ(selected_rows(ptab(a).profile_platforms_tree), std::vector<int>{expected});
-        EXPECT_TRUE(ptab(a).profile_details->toPlainText().contains(
+        EXPECT_EQ(selected_rows(platforms(a)), std::vector<int>{expected});
+        EXPECT_TRUE(details_box(a)->toPlainText().contains(
             QString("Platform: %1\n").arg(QChar('A' + expected))));
     }
     // Code that sets a negative position finds no platform.
@@ -109,14 +151,14 @@ TEST(ProfileList, StoredIndexIsClampedAndNeverReadsOutsideTheList) {
     a.m().state().selected_platform_index = -1;
     EXPECT_FALSE(ptab(a)._selected_platform());
     ptab(a).update_profile_details();
-    EXPECT_EQ(ptab(a).profile_details->toPlainText(), "No platform selected.");
+    EXPECT_EQ(details_box(a)->toPlainText(), "No platform selected.");
     a.dialogs->shown.clear();
     for (const char* action :
          {"Edit Profile", "Set Credentials", "View/Edit Post", "Mark Completed", "Skip"}) {
         choose_action(a, action);
-        EXPECT_EQ(ptab(a).profile_more_actions->currentText(), "More Actions");
+        EXPECT_EQ(more_actions(a)->currentText(), "More Actions");
     }
-    ptab(a).delete_profile_platform();
+    QTest::mouseClick(button(a, "Delete Selected"), Qt::LeftButton);
     EXPECT_EQ(a.dialogs->shown.size(), 6u);
     for (const auto& s : a.dialogs->shown) EXPECT_EQ(s.title, "Select Platform");
     EXPECT_EQ(a.m().state().profiles.size(), 1u);
@@ -137,7 +179,7 @@ TEST(ProfileList, BadgesColoursDetailsAndStatistics) {
                                    {"notes", "line one\nline two"}})}),
             3));
     App a(dir);
-    QTreeWidget* tree = ptab(a).profile_platforms_tree;
+    QTreeWidget* tree = platforms(a);
     const std::tuple<const char*, const char*, const char*> expected[] = {
         {"\u2713 Done", "completed", "#00ff00"},
         {"\u25D0 Half", "in-progress", "#ffd700"},
@@ -152,8 +194,8 @@ TEST(ProfileList, BadgesColoursDetailsAndStatistics) {
         EXPECT_EQ(item->background(0).color().name(), "#1a1a1a");
     }
     EXPECT_EQ(tree->topLevelItem(0)->text(3), "https://Done.test/join");
-    EXPECT_EQ(ptab(a).profile_stats->text(), "Platforms: 4 | Completed: 1 | Next: Half");
-    const QString details = ptab(a).profile_details->toPlainText();
+    EXPECT_EQ(stats(a)->text(), "Platforms: 4 | Completed: 1 | Next: Half");
+    const QString details = details_box(a)->toPlainText();
     const QString rule(70, '=');
     EXPECT_TRUE(details.startsWith(
         rule + "\n\u25CB IN PROGRESS | \u25CB NOT CREATED | \u25CB NO POSTS\n" + rule +
@@ -174,17 +216,17 @@ TEST(ProfileList, RefreshSelectsWithoutSavingWhileAClickSavesOnce) {
     App a(dir);
     ProfileCreationTab& t = ptab(a);
     const QByteArray before = dir.read("data/config.json");
-    const int runs = t.profile_content_generation_count;
+    const int runs = t.content().profile_content_generation_count();
     t.refresh_profile_platforms_tree();
-    EXPECT_EQ(t.profile_content_generation_count, runs + 1);
+    EXPECT_EQ(t.content().profile_content_generation_count(), runs + 1);
     EXPECT_EQ(dir.read("data/config.json"), before);
 
-    QTreeWidget* tree = t.profile_platforms_tree;
+    QTreeWidget* tree = platforms(a);
     QTreeWidgetItem* item = tree->topLevelItem(1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     EXPECT_EQ(a.m().state().selected_platform_index, 1);
-    EXPECT_EQ(t.profile_content_generation_count, runs + 2);
-    EXPECT_TRUE(t.generated_profile_content->toPlainText().contains("B"));
+    EXPECT_EQ(t.content().profile_content_generation_count(), runs + 2);
+    EXPECT_TRUE(content_box(a)->toPlainText().contains("B"));
     const Json saved = dir.read_json("data/config.json")["profiles_progress"];
     EXPECT_EQ(saved["selected_platform_index"], 1);
     EXPECT_EQ(saved["current_profile_progress_index"], 1);
@@ -200,7 +242,7 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
                                                                    {"post_content", "keep me"}})}),
                                        2));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
+    ptab(a);
 
     // Cancel leaves the state file as it was.
     const QByteArray before = dir.read("data/config.json");
@@ -211,10 +253,10 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     EXPECT_EQ(dialog->post_text, nullptr);
     type_into(dialog->profile_url_entry, "https://c.test/me");
     click(dialog->cancel_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
     EXPECT_EQ(dir.read("data/config.json"), before);
     EXPECT_FALSE(a.m().state().profiles[2]->completed);
-    EXPECT_EQ(t.profile_more_actions->currentText(), "More Actions");
+    EXPECT_EQ(more_actions(a)->currentText(), "More Actions");
 
     choose_action(a, "Mark Completed");
     dialog = wait_for<CompletionDialog>(a);
@@ -224,7 +266,7 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     type_into(dialog->password_entry, " new pass ");
     tick(dialog->profile_created_box);
     click(dialog->confirm_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
 
     const ProfilePlatform& c = *a.m().state().profiles[2];
     EXPECT_TRUE(c.completed);
@@ -236,8 +278,8 @@ TEST(ProfileCompletion, CompletingCSelectsSkippedBAndCancelChangesNothing) {
     EXPECT_EQ(c.last_processed, "2026-12-16 09:15:00");
     EXPECT_EQ(c.last_result, "Profile successfully completed");
     EXPECT_EQ(a.m().state().selected_platform_index, 1);
-    EXPECT_EQ(selected_rows(t.profile_platforms_tree), std::vector<int>{1});
-    EXPECT_EQ(t.profile_stats->text(), "Platforms: 3 | Completed: 2 | Next: B");
+    EXPECT_EQ(selected_rows(platforms(a)), std::vector<int>{1});
+    EXPECT_EQ(stats(a)->text(), "Platforms: 3 | Completed: 2 | Next: B");
     ASSERT_FALSE(a.dialogs->shown.empty());
     EXPECT_EQ(a.dialogs->shown.back().title, QString::fromUtf8("\u2713 Completed"));
     EXPECT_EQ(a.dialogs->shown.back().message,
@@ -251,10 +293,10 @@ TEST(ProfileEditing, StarterPlatformsTwiceAndBulkRows) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_profiles(Json::array()));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
+    ptab(a);
     a.dialogs->shown.clear();
-    QTest::mouseClick(t.buttons.value("Load Top 25 Platforms"), Qt::LeftButton);
-    QTest::mouseClick(t.buttons.value("Load Top 25 Platforms"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Load Top 25 Platforms"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Load Top 25 Platforms"), Qt::LeftButton);
     ASSERT_EQ(a.dialogs->shown.size(), 2u);
     EXPECT_EQ(a.dialogs->shown[0].title, "Loaded");
     EXPECT_EQ(a.dialogs->shown[0].message, "Added 25 new profile platforms.");
@@ -262,11 +304,11 @@ TEST(ProfileEditing, StarterPlatformsTwiceAndBulkRows) {
     EXPECT_EQ(a.dialogs->shown[1].message, "All platforms already in your queue.");
     EXPECT_EQ(a.m().state().profiles.size(), 25u);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"].size(), 25u);
-    EXPECT_EQ(t.profile_platforms_tree->topLevelItemCount(), 25);
+    EXPECT_EQ(platforms(a)->topLevelItemCount(), 25);
 
     const std::string first = a.m().state().profiles[0]->name;
     a.dialogs->shown.clear();
-    QTest::mouseClick(t.buttons.value("Bulk Add Profiles (50+)"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Bulk Add Profiles (50+)"), Qt::LeftButton);
     auto* bulk = wait_for<ProfileBulkAddDialog>(a);
     ASSERT_NE(bulk, nullptr);
     click(bulk->add_button);
@@ -280,7 +322,7 @@ TEST(ProfileEditing, StarterPlatformsTwiceAndBulkRows) {
         "X1 | a | b\nbad\nx1 | c | d\nX2\tu\ts\tForum\nalso bad\n"
         "# note | a | b\nX3 | a | b");
     click(bulk->add_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
     EXPECT_EQ(a.dialogs->shown.back().title, "Bulk Add Complete");
     EXPECT_EQ(a.dialogs->shown.back().message, "Added 3 profiles\nFailed to parse 2 lines");
     ASSERT_EQ(a.m().state().profiles.size(), 28u);
@@ -295,7 +337,7 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
     ProfileCreationTab& t = ptab(a);
     a.dialogs->shown.clear();
 
-    QTest::mouseClick(t.buttons.value("+ Add Profile Platform"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "+ Add Profile Platform"), Qt::LeftButton);
     auto* add = wait_for<PlatformFormDialog>(a);
     ASSERT_NE(add, nullptr);
     ASSERT_EQ(add->entries.size(), 5);
@@ -304,7 +346,7 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
     EXPECT_EQ(a.dialogs->shown.back().title, "Missing Name");
     type_into(add->entries[0], "  New  ");
     click(add->save_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
     ASSERT_EQ(a.m().state().profiles.size(), 3u);
     EXPECT_EQ(a.m().state().profiles[2]->name, "New");
     EXPECT_EQ(a.m().state().profiles[2]->submission_url, "https://");
@@ -316,9 +358,9 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
     EXPECT_EQ(edit->windowTitle(), "Edit: B");
     type_into(edit->entries[4], "Completed");
     click(edit->save_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
-    EXPECT_EQ(t.profile_platforms_tree->topLevelItem(1)->text(0), QString::fromUtf8("\u25CB B"));
-    EXPECT_EQ(t.profile_platforms_tree->topLevelItem(1)->text(2), "Completed");
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
+    EXPECT_EQ(platforms(a)->topLevelItem(1)->text(0), QString::fromUtf8("\u25CB B"));
+    EXPECT_EQ(platforms(a)->topLevelItem(1)->text(2), "Completed");
     EXPECT_FALSE(a.m().state().profiles[1]->completed);
 
     // Skipping the first unfinished platform leaves it selected.
@@ -331,12 +373,12 @@ TEST(ProfileEditing, AddEditDeleteAndSkip) {
 
     a.m().state().selected_platform_index = 2;
     a.dialogs->answers = {false};
-    QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Delete Selected"), Qt::LeftButton);
     EXPECT_EQ(a.dialogs->shown.back().title, "Confirm Delete");
     EXPECT_EQ(a.dialogs->shown.back().message, "Delete 'New'?");
     EXPECT_EQ(a.m().state().profiles.size(), 3u);
     a.dialogs->answers = {true};
-    QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Delete Selected"), Qt::LeftButton);
     EXPECT_EQ(a.m().state().profiles.size(), 2u);
     EXPECT_EQ(a.m().state().selected_platform_index, 0);
 }
@@ -347,7 +389,7 @@ TEST(ProfileEditing, CredentialsAreStoredProtectedAndPostsNeedSupport) {
                    state_with_profiles(Json::array(
                        {platform("Plain"), platform("Login", {{"supports_login", true}})})));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
+    ptab(a);
     a.dialogs->shown.clear();
     choose_action(a, "Set Credentials");
     choose_action(a, "View/Edit Post");
@@ -365,10 +407,10 @@ TEST(ProfileEditing, CredentialsAreStoredProtectedAndPostsNeedSupport) {
     type_into(creds->username_entry, "brand-user");
     type_into(creds->password_entry, " Sup3r-Secret! ");
     click(creds->save_button);
-    EXPECT_TRUE(wait_until([&] { return !t.open_dialog; }));
+    EXPECT_TRUE(wait_until([&] { return !open_dialog(a); }));
     EXPECT_EQ(a.dialogs->shown.back().message, "Credentials saved successfully.");
     EXPECT_EQ(a.m().state().profiles[1]->platform_password, "Sup3r-Secret!");
-    EXPECT_TRUE(t.profile_details->toPlainText().contains("  Password: *************\n"));
+    EXPECT_TRUE(details_box(a)->toPlainText().contains("  Password: *************\n"));
 
     const QByteArray raw = dir.read("data/config.json");
     EXPECT_FALSE(raw.contains("Sup3r-Secret!"));
@@ -382,21 +424,23 @@ TEST(ProfileActions, BrowserMenusAgreeAndWaitBoxSavesOnToggle) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_profiles(Json::array({platform("A")})));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
-    t.browser_menu->setCurrentText("Edge");
+    ptab(a);
+    QComboBox* browser = named<QComboBox>(a, "profile_browser_menu");
+    QCheckBox* wait = named<QCheckBox>(a, "wait_for_signup_ready");
+    browser->setCurrentText("Edge");
     EXPECT_EQ(a.m().state().browser_choice->get(), "Edge");
     EXPECT_EQ(a.browser_menu()->currentText(), "Edge");
     a.browser_menu()->setCurrentText("Firefox");
-    EXPECT_EQ(t.browser_menu->currentText(), "Firefox");
+    EXPECT_EQ(browser->currentText(), "Firefox");
 
-    EXPECT_TRUE(t.wait_checkbox->isChecked());
-    tick(t.wait_checkbox);
+    EXPECT_TRUE(wait->isChecked());
+    tick(wait);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles_progress"]["wait_for_signup_ready"],
               false);
-    tick(t.wait_checkbox);
+    tick(wait);
     EXPECT_EQ(dir.read_json("data/config.json")["profiles_progress"]["wait_for_signup_ready"],
               true);
-    EXPECT_TRUE(t.buttons.value("AutoFill")->isEnabled());
+    EXPECT_TRUE(button(a, "AutoFill")->isEnabled());
 }
 
 TEST(ProfileActions, OpenUrlAndOpenCreatedRefuseWhatIsNotAWebAddress) {
@@ -414,21 +458,21 @@ TEST(ProfileActions, OpenUrlAndOpenCreatedRefuseWhatIsNotAWebAddress) {
                                               {"submission_url", "  "},
                                               {"platform_url", "https://b.test"}}})));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
+    ptab(a);
     a.dialogs->shown.clear();
-    QTest::mouseClick(t.buttons.value("Open URL"), Qt::LeftButton);
-    QTest::mouseClick(t.buttons.value("Open Created"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open URL"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open Created"), Qt::LeftButton);
     ASSERT_EQ(a.default_browser.size(), 2u);
     EXPECT_EQ(a.default_browser[0].toString(), "https://example.com/signup");
     EXPECT_EQ(a.default_browser[1].toString(), "https://p.test/post");
     EXPECT_TRUE(a.dialogs->shown.empty());
 
     a.m().state().selected_platform_index = 1;
-    QTest::mouseClick(t.buttons.value("Open URL"), Qt::LeftButton);
-    QTest::mouseClick(t.buttons.value("Open Created"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open URL"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open Created"), Qt::LeftButton);
     a.m().state().selected_platform_index = 2;
-    QTest::mouseClick(t.buttons.value("Open URL"), Qt::LeftButton);
-    QTest::mouseClick(t.buttons.value("Open Created"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open URL"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Open Created"), Qt::LeftButton);
     EXPECT_EQ(a.default_browser.size(), 2u);
     ASSERT_EQ(a.dialogs->shown.size(), 4u);
     for (int i : {0, 1}) {
@@ -478,8 +522,8 @@ TEST(ProfileList, WindowGrabShowsTheTab) {
          platform("Open", {{"supports_login", true}, {"platform_password", "secret12"}})});
     dir.write_json("data/config.json", state_with_profiles(profiles, 2));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
-    t.load_top_profile_platforms();
+    ptab(a);
+    QTest::mouseClick(button(a, "Load Top 25 Platforms"), Qt::LeftButton);
     QTest::qWait(200);
     const QImage shot = a.m().window()->grab().toImage();
     ASSERT_FALSE(shot.isNull());
@@ -493,13 +537,13 @@ TEST(ProfileEditing, DeletingTheLastPlatformLeavesNoSelection) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_profiles(Json::array({platform("Only")})));
     App a(dir);
-    ProfileCreationTab& t = ptab(a);
+    ptab(a);
     a.dialogs->answers = {true};
-    QTest::mouseClick(t.buttons.value("Delete Selected"), Qt::LeftButton);
+    QTest::mouseClick(button(a, "Delete Selected"), Qt::LeftButton);
     EXPECT_TRUE(a.m().state().profiles.empty());
     EXPECT_EQ(a.m().state().selected_platform_index, 0);
-    EXPECT_EQ(t.profile_details->toPlainText(), "No platform selected.");
-    EXPECT_EQ(t.profile_stats->text(), "Platforms: 0 | Completed: 0 | Next: -");
-    EXPECT_EQ(t.profile_platforms_tree->topLevelItemCount(), 0);
+    EXPECT_EQ(details_box(a)->toPlainText(), "No platform selected.");
+    EXPECT_EQ(stats(a)->text(), "Platforms: 0 | Completed: 0 | Next: -");
+    EXPECT_EQ(platforms(a)->topLevelItemCount(), 0);
     EXPECT_TRUE(dir.read_json("data/config.json")["profiles"].empty());
 }

@@ -1,12 +1,16 @@
 // The "AutoFill" button and its worker. The worker never touches widgets or
-// the platform list: it posts messages, handled by the tab on the main thread.
-#include <mutex>
+// the platform list: it posts messages, handled here on the main thread.
+#include "app/profiles/profile_autofill_run.h"
+
+#include <optional>
 #include <stdexcept>
 
-#include "app/profiles/profile_creation_tab.h"
+#include "app/profiles/platform_list_view.h"
+#include "app/profiles/profile_records.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "automation/profile_autofill.h"
+#include "core/json_text.h"
 
 namespace quorvik {
 
@@ -14,37 +18,59 @@ namespace {
 
 const char* const TIME_FORMAT = "yyyy-MM-dd HH:mm:ss";
 
+// The text of the "Manual Step Required" prompt for a pause.
+QString pause_text(const msg::ProfilePause& m) {
+    const QString phase = m.phase.isEmpty() ? QString(kPostFillPhase) : m.phase;
+    QString prompt = m.prompt;
+    if (phase == "pre_fill") {
+        if (prompt.isEmpty())
+            prompt = "Navigate to the exact signup/register page in the opened browser.";
+        return QString("Platform: %1\n\n%2\n\nClick OK to start auto-fill on the current page.")
+            .arg(m.platform_name, prompt);
+    }
+    if (prompt.isEmpty()) prompt = "Auto-fill is complete.";
+    return QString(
+               "Platform: %1\n\n%2\n\nReview fields, solve CAPTCHA/email/SMS checks, "
+               "submit in the browser, then click OK to continue.")
+        .arg(m.platform_name, prompt);
+}
+
 }  // namespace
 
-void ProfileCreationTab::open_selected_platform_in_browser() {
-    const auto index = _require_selected_platform();
+ProfileAutofillRun::ProfileAutofillRun(TabContext ctx, PlatformListView& view, QObject* parent)
+    : QObject(parent), m_ctx(std::move(ctx)), m_view(view) {
+    const Json pp = m_ctx.state.app_config.value("profiles_progress", Json::object());
+    m_wait_for_signup_ready = new BoundBool(
+        !pp.contains("wait_for_signup_ready") || json_truth(pp["wait_for_signup_ready"]), this);
+    _register_handlers();
+}
+
+void ProfileAutofillRun::open_selected_platform_in_browser() {
+    const auto index = m_view._require_selected_platform();
     if (!index) return;
-    if (profile_processing) {
+    if (m_profile_processing) {
         m_ctx.messages._silent_popup("Busy", "A profile platform is already being auto-filled.");
         return;
     }
     std::shared_ptr<ProfilePlatform> record = m_ctx.state.profiles[size_t(*index)];
-    ProfilePlatform copy;
-    bool has_url = false;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        has_url =
-            !qs(record->submission_url.empty() ? record->platform_url : record->submission_url)
-                 .trimmed()
-                 .isEmpty();
-        if (has_url) {
-            if (record->status == "Queued") record->status = "In Progress";
-            record->last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
-            record->last_result = "Auto-fill started";
-            copy = *record;
-        }
-    }
-    if (!has_url) {
+    // Marked as started only when it has somewhere to go.
+    const std::optional<ProfilePlatform> started = with_record(
+        m_ctx.state, *record, [this](ProfilePlatform& r) -> std::optional<ProfilePlatform> {
+            if (qs(r.submission_url.empty() ? r.platform_url : r.submission_url)
+                    .trimmed()
+                    .isEmpty())
+                return std::nullopt;
+            if (r.status == "Queued") r.status = "In Progress";
+            r.last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
+            r.last_result = "Auto-fill started";
+            return r;
+        });
+    if (!started) {
         m_ctx.messages._silent_popup("Missing URL", "Selected platform has no submission URL.");
         return;
     }
-    refresh_profile_platforms_tree();
-    update_profile_details();
+    m_view.refresh_profile_platforms_tree();
+    m_view.update_profile_details();
     m_ctx.save_config();
 
     // Everything the run reads is taken here, on the main thread: the worker
@@ -52,15 +78,15 @@ void ProfileCreationTab::open_selected_platform_in_browser() {
     // positions under it.
     Json brand = m_ctx.state._profile_snapshot();
     const QString choice = m_ctx.state.browser_choice->get();
-    const bool wait = wait_for_signup_ready->get();
-    profile_processing = true;
+    const bool wait = m_wait_for_signup_ready->get();
+    m_profile_processing = true;
     const int position = *index;
-    m_ctx.workers.start([this, position, record, copy, brand, choice, wait] {
+    m_ctx.workers.start([this, position, record, copy = *started, brand, choice, wait] {
         _run_profile_processing_worker(position, record, copy, brand, choice, wait);
     });
 }
 
-void ProfileCreationTab::_run_profile_processing_worker(int index,
+void ProfileAutofillRun::_run_profile_processing_worker(int index,
                                                         std::shared_ptr<ProfilePlatform> record,
                                                         ProfilePlatform copy, Json brand,
                                                         QString browser_choice,
@@ -78,22 +104,47 @@ void ProfileCreationTab::_run_profile_processing_worker(int index,
         process_profile_platform_submission(std::make_shared<const ProfilePlatform>(copy), brand,
                                             run.log<msg::ProfileLog>(), pause, browser_choice,
                                             wait_for_signup, options);
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            record->last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
-            record->last_result = "Auto-fill completed. Verify and submit in browser.";
-        }
+        with_record(m_ctx.state, *record, [this](ProfilePlatform& r) {
+            r.last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
+            r.last_result = "Auto-fill completed. Verify and submit in browser.";
+        });
         result.success = true;
     } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            record->status = "Failed";
-            record->last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
-            record->last_result = e.what();
-        }
+        with_record(m_ctx.state, *record, [this, &e](ProfilePlatform& r) {
+            r.status = "Failed";
+            r.last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
+            r.last_result = e.what();
+        });
         result.error = e.what();
     }
     run.finish(std::move(result));
+}
+
+// ------------------------------------------------------------ messages
+
+void ProfileAutofillRun::_register_handlers() {
+    Workers& w = m_ctx.workers;
+    w.on<msg::ProfileLog>(
+        [this](const msg::ProfileLog& m) { emit log_line("[Profile] " + m.line); });
+    w.on<msg::ProfilePause>([this](const msg::ProfilePause& m) {
+        auto gate = m.gate;
+        m_ctx.messages.prompt("Manual Step Required", pause_text(m), [gate] {
+            if (gate) gate->open();
+        });
+    });
+    w.on<msg::ProfileProcessingResult>([this](const msg::ProfileProcessingResult& m) {
+        m_profile_processing = false;
+        m_ctx.save_config();
+        m_view.refresh_profile_platforms_tree();
+        QString name = m.platform_name;
+        if (name.isEmpty() && m.index >= 0 && m.index < int(m_ctx.state.profiles.size()))
+            name = qs(m_ctx.state.profiles[size_t(m.index)]->name);
+        if (m.success) {
+            emit log_line(QString("[Profile] Auto-fill completed for %1.").arg(name));
+        } else {
+            emit log_line(QString("[Profile] Auto-fill failed for %1: %2").arg(name, m.error));
+        }
+    });
 }
 
 }  // namespace quorvik
