@@ -22,14 +22,18 @@ bool has_data(const QString& data) {
 }
 
 // Copies every regular file below `from` into `to`; false on the first failure.
+// The copy is the user's own to write, whatever the source's permissions:
+// QFile::copy keeps a read-only file read-only.
 bool copy_tree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
+    const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     while (it.hasNext()) {
         const QString file = it.next();
         const QString target = to + "/" + QDir(from).relativeFilePath(file);
         if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
         if (!QFile::copy(file, target)) return false;
+        if (!QFile::setPermissions(target, QFile::permissions(target) | writable)) return false;
     }
     return true;
 }
