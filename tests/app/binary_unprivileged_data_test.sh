@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # An installation that an ordinary user cannot write, run as that user
 # (`nobody`; root ignores permission bits, so the test needs root to switch):
-# a read-only data folder (files 0444, folders 0555) is copied into the
-# per-user folder, and the copy can be saved: the close exits 0.
+#  1. a read-only data folder (files 0444, folders 0555) is copied into the
+#     per-user folder, and the copy can be saved: the close exits 0;
+#  2. a writable data folder in a program folder that takes no new file
+#     (so no data.lock): the per-user folder is used, not "already running".
 set -euo pipefail
 binary="$1"
 if [ "$(id -u)" -ne 0 ]; then echo "skipped: needs root to run as nobody"; exit 77; fi
@@ -69,6 +71,14 @@ chmod 0555 "$work/read_only/app/program"
 status=$(run_as_nobody read_only)
 [ "$status" -eq 0 ] || failures+=("read_only: exit status $status, not 0: $(cat "$work/read_only/stderr")")
 check_copy read_only
+
+prepare no_lock
+chmod -R a+rwX "$work/no_lock/app/data"
+chmod 0555 "$work/no_lock/app"
+status=$(run_as_nobody no_lock)
+[ "$status" -eq 0 ] || failures+=("no_lock: exit status $status, not 0: $(cat "$work/no_lock/stderr")")
+check_copy no_lock
+if [ -e "$work/no_lock/app/data.lock" ]; then failures+=("no_lock: a lock file appeared"); fi
 
 if [ "${#failures[@]}" -gt 0 ]; then
   printf 'FAIL: %s\n' "${failures[@]}"
