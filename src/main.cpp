@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         QMessageBox::information(nullptr, "Already Running", QString::fromStdString(e.what()));
         return 0;
     } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         QMessageBox::critical(nullptr, quorvik::APP_NAME,
                               QString("The program could not start.\n\n%1").arg(e.what()));
         return 1;

@@ -65,7 +65,15 @@ MainApplication::MainApplication(AppOptions options)
 void MainApplication::_take_lock() {
     // Before anything is read or written: a second copy on the same data
     // would overwrite the first one's changes when it closes.
-    if (!m_lock.try_lock()) {
+    const auto outcome = m_lock.try_lock();
+    if (outcome == DataFolderLock::Outcome::Unusable) {
+        throw DataFolderLockError(
+            QString("The data folder cannot be locked against a second copy of the program:\n%1"
+                    "\n\n%2\nNothing was changed.")
+                .arg(QDir::toNativeSeparators(m_options.base_dir), m_lock.problem())
+                .toStdString());
+    }
+    if (outcome == DataFolderLock::Outcome::Held) {
         throw AlreadyRunningError(
             QString("%1 is already running on this data folder:\n%2\n\nSwitch to the open "
                     "window instead; this copy closes without changing anything.")

@@ -13,9 +13,9 @@ struct DataLocation {
     QString notice;
 };
 
-// The folder beside the program when its "data" can be created and written;
-// otherwise `per_user_dir`. A data folder beside the program that exists but
-// cannot be written is copied into the per-user folder first, when that has
+// The folder beside the program when its "data" can be created and written
+// and the lock file can be made beside it; otherwise `per_user_dir`. A data folder beside the
+// program that exists but cannot be written is copied into the per-user folder first, when that has
 // no data of its own, so the user's queue does not seem lost.
 DataLocation resolve_data_location(const QString& program_dir, const QString& per_user_dir);
 
@@ -24,20 +24,34 @@ DataLocation resolve_data_location(const QString& program_dir, const QString& pe
 // moves it. A lock left by a process that is gone is taken over.
 class DataFolderLock {
   public:
+    enum class Outcome {
+        Taken,     // this process now holds the folder
+        Held,      // a live copy of the program holds it
+        Unusable,  // no lock can be had here; problem() says why
+    };
     explicit DataFolderLock(const QString& base_dir);
     ~DataFolderLock();
-    // True when this process now holds the folder.
-    bool try_lock();
+    Outcome try_lock();
+    // Why the last try_lock() gave Unusable, for the user.
+    QString problem() const { return m_problem; }
     void release();
     QString path() const { return m_path; }
 
   private:
+    bool holder_alive() const;
     QString m_path;
+    QString m_problem;
     std::unique_ptr<QLockFile> m_lock;
 };
 
 // Thrown when another copy of the program holds the data folder.
 class AlreadyRunningError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Thrown when the data folder cannot be locked at all; says where and why.
+class DataFolderLockError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };

@@ -99,12 +99,51 @@ QString default_key_file_path() {
 
 // ------------------------------------------------------------- secret service
 
-SystemKeyStore::SystemKeyStore(QString fallback_key_file)
-    : m_fallback(std::move(fallback_key_file)) {}
+namespace {
 
-// A new key is made only when the store says it holds none. A store that
-// cannot be reached (no session bus, locked, no answer) may still hold the
-// key that protects the saved passwords, so nothing is made up in its place.
+class KeychainEntry : public SecretStoreEntry {
+  public:
+    Answer read(QByteArray* data, QString* why) override {
+        auto* job = new QKeychain::ReadPasswordJob(KEYCHAIN_SERVICE);
+        job->setKey(KEYCHAIN_ENTRY);
+        QObject::connect(job, &QKeychain::Job::finished, job,
+                         [data, job] { *data = job->binaryData(); });
+        switch (run_job(job, why)) {
+            case QKeychain::NoError:
+                return Answer::Found;
+            case QKeychain::EntryNotFound:
+                return Answer::NotFound;
+            default:
+                return Answer::Unreachable;
+        }
+    }
+    bool write(const QByteArray& data, QString* why) override {
+        auto* job = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
+        job->setKey(KEYCHAIN_ENTRY);
+        job->setBinaryData(data);
+        return run_job(job, why) == QKeychain::NoError;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<SecretStoreEntry> keychain_entry() {
+    return std::make_shared<KeychainEntry>();
+}
+
+SystemKeyStore::SystemKeyStore(QString fallback_key_file, std::shared_ptr<SecretStoreEntry> entry)
+    : m_fallback(std::move(fallback_key_file)), m_entry(std::move(entry)) {}
+
+std::optional<QByteArray> SystemKeyStore::from_key_file() {
+    FileKeyStore file(m_fallback);
+    m_key = file.key();
+    m_error = file.last_error();
+    return m_key;
+}
+
+// A store that cannot be reached (no session bus, locked, no answer) may
+// still hold the key that protects the saved passwords, so a key file is
+// made in its place only while nothing protected is stored.
 std::optional<QByteArray> SystemKeyStore::key() {
     if (m_key || m_tried) return m_key;
     m_tried = true;
@@ -112,39 +151,34 @@ std::optional<QByteArray> SystemKeyStore::key() {
         m_error = "The encryption library could not start.";
         return std::nullopt;
     }
-    auto* read = new QKeychain::ReadPasswordJob(KEYCHAIN_SERVICE);
-    read->setKey(KEYCHAIN_ENTRY);
     QByteArray stored;
-    QObject::connect(read, &QKeychain::Job::finished, read,
-                     [&stored, read] { stored = read->binaryData(); });
     QString why;
-    const QKeychain::Error read_error = run_job(read, &why);
-    if (read_error == QKeychain::NoError) {
+    const auto answer = m_entry->read(&stored, &why);
+    const bool key_file = QFileInfo::exists(m_fallback);
+    if (answer == SecretStoreEntry::Answer::Found) {
         const QByteArray key = QByteArray::fromBase64(stored);
-        if (key.size() == KEY_BYTES) return m_key = key;
+        if (key.size() == KEY_BYTES) {
+            // Another data folder of this user may have been protected with
+            // the key file while the store was out of reach.
+            if (key_file) {
+                if (auto other = FileKeyStore(m_fallback).key(); other && *other != key)
+                    m_reading.push_back(*other);
+            }
+            return m_key = key;
+        }
         why = "the key in the secret store is not a valid key";
     }
-    // A key file from an earlier start without a secret store stays in use.
-    FileKeyStore file(m_fallback);
-    if (QFileInfo::exists(m_fallback)) {
-        m_key = file.key();
-        m_error = file.last_error();
-        return m_key;
-    }
-    if (read_error != QKeychain::EntryNotFound) {
+    if (key_file) return from_key_file();
+    if (answer != SecretStoreEntry::Answer::NotFound) {
+        if (!m_protected_values && from_key_file()) return m_key;
         m_unreachable = true;
-        m_error = "The secret store could not be used (" + why + ").";
+        m_error = ("The secret store could not be used (" + why + "). " + m_error).trimmed();
         return std::nullopt;
     }
     const QByteArray key = fresh_key();
-    auto* write = new QKeychain::WritePasswordJob(KEYCHAIN_SERVICE);
-    write->setKey(KEYCHAIN_ENTRY);
-    write->setBinaryData(key.toBase64());
-    if (run_job(write, &why) == QKeychain::NoError) return m_key = key;
+    if (m_entry->write(key.toBase64(), &why)) return m_key = key;
     // The store holds no key and takes none: a key file of our own.
-    m_key = file.key();
-    m_error = file.last_error();
-    return m_key;
+    return from_key_file();
 }
 
 // ------------------------------------------------------------------ protector
@@ -156,7 +190,10 @@ bool PasswordProtector::is_protected(const std::string& stored) {
 }
 
 std::optional<QByteArray> PasswordProtector::key() {
-    if (!m_key && m_store) m_key = m_store->key();
+    if (!m_key && m_store) {
+        m_key = m_store->key();
+        if (m_key) m_reading = m_store->reading_keys();
+    }
     return m_key;
 }
 
@@ -195,8 +232,18 @@ std::string PasswordProtector::reveal(const std::string& stored) {
 
 std::optional<std::string> PasswordProtector::try_reveal(const std::string& stored) {
     if (!is_protected(stored)) return stored;
+    if (m_store && !m_key) m_store->note_protected_values();
     const auto k = key();
     if (!k || !sodium_ready()) return std::nullopt;
+    if (auto plain = decrypt(stored, *k)) return plain;
+    for (const QByteArray& other : m_reading) {
+        if (auto plain = decrypt(stored, other)) return plain;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> PasswordProtector::decrypt(const std::string& stored,
+                                                      const QByteArray& k) {
     const QByteArray raw = QByteArray::fromBase64(
         QByteArray::fromStdString(stored.substr(std::char_traits<char>::length(PROTECTED_PREFIX))));
     const int abytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
@@ -207,7 +254,7 @@ std::optional<std::string> PasswordProtector::try_reveal(const std::string& stor
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             reinterpret_cast<unsigned char*>(plain.data()), &plain_len, nullptr,
             nonce + NONCE_BYTES, raw.size() - NONCE_BYTES, nullptr, 0, nonce,
-            reinterpret_cast<const unsigned char*>(k->constData())) != 0) {
+            reinterpret_cast<const unsigned char*>(k.constData())) != 0) {
         return std::nullopt;
     }
     plain.resize(plain_len);

@@ -2,7 +2,8 @@
 # A saved password survives a start without the secret store: the real
 # program is started three times on one data folder, with a keyring session
 # (gnome-keyring on a private session bus), then without any session bus,
-# then with the same keyring again, each time ended with SIGTERM (which saves).
+# then with the same keyring again, each time ended with SIGTERM (which saves);
+# then a second folder with nothing protected yet, without any session bus.
 set -euo pipefail
 binary="$1"
 for tool in dbus-run-session gnome-keyring-daemon; do
@@ -87,6 +88,20 @@ while read -r before && read -r after <&3; do
   case "$after" in enc:v1:*) ;; *) echo "lost after the third start: '$after'"; exit 1 ;; esac
   [ "$after" = "$before" ] || { echo "changed after the store came back: '$before' -> '$after'"; exit 1; }
 done <<<"$second" 3<<<"$third"
+# A second data folder of the same user, with a plain password and nothing
+# protected yet, started without any session bus: a key file is made and the
+# password is protected with it.
+mkdir -p "$work/app2/data"
+cp "$binary" "$work/app2/"
+cat > "$work/app2/data/config.json" <<'JSON'
+{"profile": {"site_name": "Second Folder", "password": "Plain-pw"}}
+JSON
+DBUS_SESSION_BUS_ADDRESS=disabled: program="$work/app2/$(basename "$binary")" run_program
+check_status 4
+fourth=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["profile"]["password"])' \
+  "$work/app2/data/config.json")
+case "$fourth" in enc:v1:*) ;; *) failures+=("start 4 left the password unprotected: '$fourth'") ;; esac
+find "$work/home" -name '*.key' | grep -q . || failures+=("start 4 made no key file")
 if [ "${#failures[@]}" -gt 0 ]; then
   printf '%s\n' "${failures[@]}"
   exit 1

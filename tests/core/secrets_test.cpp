@@ -167,17 +167,115 @@ TEST(PasswordProtection, StoreOutOfReachUsesAnExistingKeyFile) {
     EXPECT_FALSE(system->unreachable());
 }
 
-TEST(PasswordProtection, PlainPasswordWithoutAKeyStaysAsItWas) {
+TEST(PasswordProtection, StoreOutOfReachWithNothingProtectedMakesAKeyFile) {
     TempBase dir;
-    dir.write_json("data/config.json", Json::parse(R"({"profile": {"password": "plain-pw"}})"));
-    Storage storage(StoragePaths::under(dir.base()),
-                    std::make_shared<PasswordProtector>(unreachable_store(dir.key_file())));
+    dir.write_json("data/config.json", Json::parse(R"({"profile": {"password": "plain-pw"},
+        "profiles": [{"name": "P", "platform_password": "pp"}]})"));
+    {
+        auto system = unreachable_store(dir.key_file());
+        Storage storage(StoragePaths::under(dir.base()),
+                        std::make_shared<PasswordProtector>(system));
+        Json state = storage.load_app_config();
+        EXPECT_EQ(state["profile"]["password"], "plain-pw");
+        storage.save_app_config(state);
+        storage.save_profile(state["profile"]);
+        EXPECT_FALSE(system->unreachable());
+        EXPECT_EQ(storage.take_password_warning(), "");
+        EXPECT_TRUE(storage.take_notices().isEmpty());
+    }
+    for (const char* file : {"data/config.json", "data/profile.json"}) {
+        const QByteArray text = dir.read(file);
+        EXPECT_FALSE(text.contains("plain-pw")) << file;
+        EXPECT_FALSE(text.contains("\"pp\"")) << file;
+    }
+    const auto perms = QFile::permissions(dir.key_file());  // 0600
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(perms & 0x0077, 0);
+
+    // The next start without a store reads them with that key file.
+    Storage next(StoragePaths::under(dir.base()),
+                 std::make_shared<PasswordProtector>(unreachable_store(dir.key_file())));
+    const Json back = next.load_app_config();
+    EXPECT_EQ(back["profile"]["password"], "plain-pw");
+    EXPECT_EQ(back["profiles"][0]["platform_password"], "pp");
+    EXPECT_TRUE(next.take_notices().isEmpty());
+}
+
+TEST(PasswordProtection, StoreOutOfReachWithAForeignValueMakesNoKey) {
+    TempBase other;
+    const std::string foreign = PasswordProtector(other.key_store()).protect("theirs");
+    TempBase dir;
+    Json config = Json::parse(R"({"profile": {"password": "plain-pw"}})");
+    config["profiles"] = Json::array({Json{{"name", "P"}, {"platform_password", foreign}}});
+    dir.write_json("data/config.json", config);
+
+    auto system = unreachable_store(dir.key_file());
+    Storage storage(StoragePaths::under(dir.base()), std::make_shared<PasswordProtector>(system));
     Json state = storage.load_app_config();
-    EXPECT_EQ(state["profile"]["password"], "plain-pw");
+    EXPECT_EQ(state["profile"]["password"], "plain-pw");  // not lost, not made empty
+    EXPECT_EQ(state["profiles"][0]["platform_password"], "");
+    EXPECT_TRUE(system->unreachable());
+    EXPECT_EQ(storage.take_notices().size(), 1);
     state["seo"]["excerpt"] = "saved";
     storage.save_app_config(state);
     const Json file = dir.read_json("data/config.json");
-    EXPECT_EQ(file["profile"]["password"], "plain-pw");  // not lost, not made empty
     EXPECT_EQ(file["seo"]["excerpt"], "saved");
+    EXPECT_EQ(file["profile"]["password"], "plain-pw");
+    EXPECT_EQ(file["profiles"][0]["platform_password"], foreign);  // byte for byte
+    EXPECT_FALSE(QFile::exists(dir.key_file()));
     EXPECT_FALSE(storage.take_password_warning().isEmpty());
+}
+
+namespace {
+
+// A secret store that answers as the test says, standing in for the Secret
+// Service, which no test session has.
+class AnsweringStore : public SecretStoreEntry {
+  public:
+    explicit AnsweringStore(std::optional<QByteArray> key) : m_key(std::move(key)) {}
+    Answer read(QByteArray* data, QString*) override {
+        if (!m_key) return Answer::NotFound;
+        *data = m_key->toBase64();
+        return Answer::Found;
+    }
+    bool write(const QByteArray& data, QString*) override {
+        m_key = QByteArray::fromBase64(data);
+        return true;
+    }
+
+  private:
+    std::optional<QByteArray> m_key;
+};
+
+}  // namespace
+
+TEST(PasswordProtection, StoreKeyAndKeyFileBothReadAndNewValuesGoUnderTheStoreKey) {
+    TempBase dir;
+    // The key file protected this folder while the store was out of reach.
+    const std::string under_file = PasswordProtector(dir.key_store()).protect("file-pw");
+    auto store = std::make_shared<AnsweringStore>(std::nullopt);
+    const std::string under_store =
+        PasswordProtector(std::make_shared<SystemKeyStore>(dir.base() + "/../none.key", store))
+            .protect("store-pw");
+
+    Json config = Json::parse(R"({"profile": {}})");
+    config["profile"]["password"] = under_file;
+    config["profiles"] = Json::array({Json{{"name", "P"}, {"platform_password", under_store}}});
+    dir.write_json("data/config.json", config);
+
+    Storage storage(StoragePaths::under(dir.base()),
+                    std::make_shared<PasswordProtector>(
+                        std::make_shared<SystemKeyStore>(dir.key_file(), store)));
+    Json state = storage.load_app_config();
+    EXPECT_EQ(state["profile"]["password"], "file-pw");
+    EXPECT_EQ(state["profiles"][0]["platform_password"], "store-pw");
+    EXPECT_TRUE(storage.take_notices().isEmpty());
+
+    state["profile"]["password"] = "new-pw";
+    storage.save_app_config(state);
+    const std::string saved = dir.read_json("data/config.json")["profile"]["password"];
+    PasswordProtector store_only(
+        std::make_shared<SystemKeyStore>(dir.base() + "/../none.key", store));
+    EXPECT_EQ(store_only.reveal(saved), "new-pw");
+    EXPECT_EQ(PasswordProtector(dir.key_store()).reveal(saved), "");
 }
