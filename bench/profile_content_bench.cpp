@@ -46,6 +46,46 @@ void BM_GenerationFirstAttempt(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerationFirstAttempt)->Unit(benchmark::kMicrosecond);
 
+// 10 KB in every field, for the first attempt and with 32 collisions.
+Inputs ten_kb_inputs() {
+    const QString words = QString("Brand words, ").repeated(770).left(10000);
+    const QString url = "https://tallow.example" + QString("/level").repeated(1700).left(9978);
+    Inputs in;
+    in.platform_name = words;
+    in.platform_type = words;
+    in.brand_name = words;
+    in.founder_name = words;
+    in.website_url = url;
+    in.company_description = words;
+    in.site_name = words;
+    in.source_url = url;
+    in.primary_keyword = words;
+    in.secondary_keywords = words;
+    in.char_limit_text = "100000";
+    in.variation = "Low";
+    return in;
+}
+
+void BM_TenKbEveryFieldFirstAttempt(benchmark::State& state) {
+    const Inputs in = ten_kb_inputs();
+    const QSet<QString> known;
+    for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
+}
+BENCHMARK(BM_TenKbEveryFieldFirstAttempt)->Unit(benchmark::kMillisecond);
+
+void BM_TenKbEveryFieldWith32Collisions(benchmark::State& state) {
+    const Inputs in = ten_kb_inputs();
+    QSet<QString> known;
+    for (int g = 1; g <= MAX_ATTEMPTS; ++g) known.insert(generate(in, known, g, 0).signature);
+    for (auto _ : state) {
+        Generation out = generate(in, known, MAX_ATTEMPTS + 1, 0);
+        if (out.signature_added || out.attempt != MAX_ATTEMPTS - 1)
+            state.SkipWithError("expected every attempt to collide");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_TenKbEveryFieldWith32Collisions)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -560,3 +560,29 @@ TEST(ProfileContent, NeverLongerThanTheLimit) {
         }
     }
 }
+
+// Ten thousand characters in every field still give a pack within its limits,
+// with the long values inside it.
+TEST(ProfileContent, LongFieldsGiveAFittedPack) {
+    const QString k10 = QString("word ").repeated(2000);
+    Inputs in = tallow_bay();
+    in.brand_name = "Brand " + k10;
+    in.founder_name = k10;
+    in.website_url = "https://tallow.example/" + QString(10000, 'p');
+    in.company_description = k10;
+    in.site_name = k10;
+    in.source_url = in.website_url;
+    in.primary_keyword = "lead " + k10;
+    in.secondary_keywords = k10 + ", " + k10;
+    in.platform_name = "Blog " + k10;
+    in.platform_type = "blog";
+    QSet<QString> known;
+    for (int g = 1; g <= MAX_ATTEMPTS + 1; ++g) {
+        const Generation out = generate(in, known, g, 0);
+        if (out.signature_added) known.insert(out.signature);
+        const auto sections = out.pack.sections();
+        const SectionLimits limits = platform_limits(in.platform_name, in.platform_type);
+        for (int i = 0; i < SECTION_COUNT; ++i) ASSERT_LE(char_count(sections[i]), limits[i]);
+        EXPECT_TRUE(out.pack.long_description.contains("word word")) << g;
+    }
+}

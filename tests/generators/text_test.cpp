@@ -28,6 +28,9 @@ TEST(Text, TitleCase) {
                  {"b2b", "B2B"},
                  {"SaaS", "Saas"},
                  {"łódź café", "Łódź Café"},
+                 // Full case mapping, as QString gives it.
+                 {"ßtraße", "SStraße"},
+                 {"x-\U0001D400BC", "X-\U0001D400bc"},
                  {"", ""}};
     for (const auto& c : cases)
         EXPECT_EQ(title_case(QString::fromUtf8(c.in)), QString::fromUtf8(c.out));
