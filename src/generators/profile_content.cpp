@@ -86,7 +86,7 @@ QString _trim(const QString& text, int limit) {
     const QString trimmed = text.trimmed();
     if (text::char_count(trimmed) <= limit) return trimmed;
     if (limit <= 0) return QString();
-    const QString cut = text::left_chars(trimmed, limit);
+    const QString cut = text::left_whole(trimmed, limit);
     // 64 bits: the limit may be as large as INT_MAX.
     const qint64 threshold = qint64(limit) * 55 / 100;
     static const QLatin1String marks[] = {QLatin1String(". "), QLatin1String(".\n"),

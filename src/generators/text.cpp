@@ -1,6 +1,7 @@
 #include "generators/text.h"
 
 #include <QStringView>
+#include <QTextBoundaryFinder>
 
 namespace quorvik::text {
 
@@ -22,6 +23,19 @@ QString left_chars(const QString& s, qsizetype n) {
         ++count;
     }
     return s;
+}
+
+QString left_whole(const QString& s, qsizetype n) {
+    QString head = left_chars(s, n);
+    if (head.size() == s.size()) return head;
+    // A boundary depends on what comes before it and on the one code point
+    // after it, so the finder reads no further: texts can be long.
+    const qsizetype seen = qMin(s.size(), head.size() + 2);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.constData(), seen);
+    finder.setPosition(head.size());
+    if (finder.isAtBoundary()) return head;
+    const qsizetype at = finder.toPreviousBoundary();
+    return s.left(qMax<qsizetype>(0, at));
 }
 
 static bool is_space(char32_t c) {
@@ -61,7 +75,7 @@ QString clean_text(const QString& s) {
 QString truncate(const QString& s, qsizetype limit) {
     const QString cleaned = clean_text(s);
     if (char_count(cleaned) <= limit) return cleaned;
-    QString head = left_chars(cleaned, qMax<qsizetype>(0, limit - 3));
+    QString head = left_whole(cleaned, qMax<qsizetype>(0, limit - 3));
     while (!head.isEmpty() && head.back().isSpace()) head.chop(1);
     return head + QStringLiteral("...");
 }

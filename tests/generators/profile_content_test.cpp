@@ -300,6 +300,21 @@ TEST(ProfileContent, TrimCuts) {
         EXPECT_EQ(got, c.expected) << c.why;
         EXPECT_LE(char_count(got), c.limit) << c.why;
     }
+    // Nor what a reader sees as one character; trailing marks still go.
+    const QString flag = QString::fromUtf8("\U0001F1EB\U0001F1F7");
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString e_acute = QString::fromUtf8("e\u0301");
+    const struct {
+        QString text;
+        int limit;
+        QString expected;
+    } whole[] = {
+        {"go, " + flag + flag, 5, "go"},       {"go " + thumb + " now", 4, "go"},
+        {"hi " + family + "!", 6, "hi"},       {"hi " + family + "!", 8, "hi " + family},
+        {"caf" + e_acute + " open", 4, "caf"},
+    };
+    for (const auto& c : whole) EXPECT_EQ(_trim(c.text, c.limit), c.expected) << c.limit;
     // A cut never splits a surrogate pair, and counts code points.
     const QString emoji = QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀");
     const QString five = _trim(emoji, 5);
