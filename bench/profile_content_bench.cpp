@@ -26,27 +26,7 @@ Inputs bench_inputs() {
     return in;
 }
 
-void BM_GenerationWith32Collisions(benchmark::State& state) {
-    const Inputs in = bench_inputs();
-    QSet<QString> known;
-    for (int g = 1; g <= MAX_ATTEMPTS; ++g) known.insert(generate(in, known, g, 0).signature);
-    for (auto _ : state) {
-        Generation out = generate(in, known, MAX_ATTEMPTS + 1, 0);
-        if (out.signature_added || out.attempt != MAX_ATTEMPTS - 1)
-            state.SkipWithError("expected every attempt to collide");
-        benchmark::DoNotOptimize(out);
-    }
-}
-BENCHMARK(BM_GenerationWith32Collisions)->Unit(benchmark::kMicrosecond);
-
-void BM_GenerationFirstAttempt(benchmark::State& state) {
-    const Inputs in = bench_inputs();
-    const QSet<QString> known;
-    for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
-}
-BENCHMARK(BM_GenerationFirstAttempt)->Unit(benchmark::kMicrosecond);
-
-// 10 KB in every field, for the first attempt and with 32 collisions.
+// 10 KB in every field.
 Inputs ten_kb_inputs() {
     const QString words = QString("Brand words, ").repeated(770).left(10000);
     const QString url = "https://tallow.example" + QString("/level").repeated(1700).left(9978);
@@ -66,15 +46,9 @@ Inputs ten_kb_inputs() {
     return in;
 }
 
-void BM_TenKbEveryFieldFirstAttempt(benchmark::State& state) {
-    const Inputs in = ten_kb_inputs();
-    const QSet<QString> known;
-    for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
-}
-BENCHMARK(BM_TenKbEveryFieldFirstAttempt)->Unit(benchmark::kMillisecond);
-
-void BM_TenKbEveryFieldWith32Collisions(benchmark::State& state) {
-    const Inputs in = ten_kb_inputs();
+template <Inputs (*inputs_of)()>
+void BM_GenerationWith32Collisions(benchmark::State& state) {
+    const Inputs in = inputs_of();
     QSet<QString> known;
     for (int g = 1; g <= MAX_ATTEMPTS; ++g) known.insert(generate(in, known, g, 0).signature);
     for (auto _ : state) {
@@ -84,7 +58,17 @@ void BM_TenKbEveryFieldWith32Collisions(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_TenKbEveryFieldWith32Collisions)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_GenerationWith32Collisions, bench_inputs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationWith32Collisions, ten_kb_inputs)->Unit(benchmark::kMillisecond);
+
+template <Inputs (*inputs_of)()>
+void BM_GenerationFirstAttempt(benchmark::State& state) {
+    const Inputs in = inputs_of();
+    const QSet<QString> known;
+    for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
+}
+BENCHMARK_TEMPLATE(BM_GenerationFirstAttempt, bench_inputs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationFirstAttempt, ten_kb_inputs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
