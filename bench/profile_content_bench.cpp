@@ -26,8 +26,29 @@ Inputs bench_inputs() {
     return in;
 }
 
+// 10 KB in every field.
+Inputs ten_kb_inputs() {
+    const QString words = QString("Brand words, ").repeated(770).left(10000);
+    const QString url = "https://tallow.example" + QString("/level").repeated(1700).left(9978);
+    Inputs in;
+    in.platform_name = words;
+    in.platform_type = words;
+    in.brand_name = words;
+    in.founder_name = words;
+    in.website_url = url;
+    in.company_description = words;
+    in.site_name = words;
+    in.source_url = url;
+    in.primary_keyword = words;
+    in.secondary_keywords = words;
+    in.char_limit_text = "100000";
+    in.variation = "Low";
+    return in;
+}
+
+template <Inputs (*inputs_of)()>
 void BM_GenerationWith32Collisions(benchmark::State& state) {
-    const Inputs in = bench_inputs();
+    const Inputs in = inputs_of();
     QSet<QString> known;
     for (int g = 1; g <= MAX_ATTEMPTS; ++g) known.insert(generate(in, known, g, 0).signature);
     for (auto _ : state) {
@@ -37,14 +58,17 @@ void BM_GenerationWith32Collisions(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_GenerationWith32Collisions)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationWith32Collisions, bench_inputs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationWith32Collisions, ten_kb_inputs)->Unit(benchmark::kMillisecond);
 
+template <Inputs (*inputs_of)()>
 void BM_GenerationFirstAttempt(benchmark::State& state) {
-    const Inputs in = bench_inputs();
+    const Inputs in = inputs_of();
     const QSet<QString> known;
     for (auto _ : state) benchmark::DoNotOptimize(generate(in, known, 1, 0));
 }
-BENCHMARK(BM_GenerationFirstAttempt)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationFirstAttempt, bench_inputs)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_GenerationFirstAttempt, ten_kb_inputs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

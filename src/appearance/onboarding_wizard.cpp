@@ -147,8 +147,12 @@ void OnboardingWizard::show_step(int step) {
                       "We'll use this info when creating profiles on other sites.");
         first = _field("site_name", "What's your company or brand name?", value("site_name"),
                        "e.g., Best Crypto Bot");
-        _field("site_url", "What's your website URL?", value("site_url"),
-               "e.g., https://www.example.com");
+        ui::refuse_long_urls(_field("site_url", "What's your website URL?", value("site_url"),
+                                    "e.g., https://www.example.com"),
+                             [this] {
+                                 m_dialogs.message_box(this, Dialogs::Box::Warning,
+                                                       ui::URL_TOO_LONG_TITLE, ui::URL_TOO_LONG);
+                             });
         _field("company_description", "Describe what you do (1-2 sentences)",
                value("company_description"), "e.g., We provide AI-powered crypto trading tools");
     } else if (step == 2) {

@@ -79,7 +79,7 @@ QString _trim(const QString& text, int limit) {
     const QString trimmed = text.trimmed();
     if (text::char_count(trimmed) <= limit) return trimmed;
     if (limit <= 0) return QString();
-    const QString cut = text::left_chars(trimmed, limit);
+    const QString cut = text::left_whole(trimmed, limit);
     // 64 bits: the limit may be as large as INT_MAX.
     const qint64 threshold = qint64(limit) * 55 / 100;
     static const QLatin1String marks[] = {QLatin1String(". "), QLatin1String(".\n"),
@@ -269,11 +269,43 @@ static quint64 fingerprint_of(const QString& fingerprint_text) {
     return f;
 }
 
+// A template list filled entry by entry, when a run first looks at it: long
+// brand values made filling every template on each run slow.
 template <std::size_t N>
-static std::array<QString, N> fill_all(const std::array<QStringView, N>& templates,
-                                       const QList<QPair<QString, QString>>& values) {
-    std::array<QString, N> out;
-    for (std::size_t i = 0; i < N; ++i) out[i] = fill_placeholders(templates[i], values);
+class LazyFill {
+  public:
+    LazyFill(const std::array<QStringView, N>& templates,
+             const QList<QPair<QString, QString>>& values)
+        : m_templates(templates), m_values(values) {}
+    const QString& operator[](int i) {
+        std::optional<QString>& slot = m_filled[i];
+        if (!slot) slot = fill_placeholders(m_templates[i], m_values);
+        return *slot;
+    }
+    // _normalize_signature of entry i, kept for the next attempt.
+    const QString& signature(int i) {
+        std::optional<QString>& slot = m_signatures[i];
+        if (!slot) slot = _normalize_signature((*this)[i]);
+        return *slot;
+    }
+    static constexpr std::size_t size() { return N; }
+
+  private:
+    const std::array<QStringView, N>& m_templates;
+    const QList<QPair<QString, QString>>& m_values;
+    std::array<std::optional<QString>, N> m_filled;
+    std::array<std::optional<QString>, N> m_signatures;
+};
+
+// _normalize_signature(a + "\n" + b + "\n" + c) from the normalized parts:
+// white space between them is one blank, and none next to an empty part.
+static QString joined_signature(std::initializer_list<const QString*> parts) {
+    QString out;
+    for (const QString* part : parts) {
+        if (part->isEmpty()) continue;
+        if (!out.isEmpty()) out += u' ';
+        out += *part;
+    }
     return out;
 }
 
@@ -359,13 +391,13 @@ Generation generate(const Inputs& in, const QSet<QString>& known_signatures, qui
     }
     values.append({QStringLiteral("desc_base"), c.desc_base});
 
-    // Filled once per run; attempts only move the positions.
-    const auto headlines = fill_all(headline_templates, values);
-    const auto bios = fill_all(bio_templates, values);
-    const auto shorts = fill_all(short_templates, values);
-    const auto longs = fill_all(long_templates, values);
-    const auto posts = fill_all(post_templates, values);
-    const auto ctas = fill_all(cta_templates, values);
+    // Attempts only move the positions; each entry is filled at most once.
+    LazyFill headlines(headline_templates, values);
+    LazyFill bios(bio_templates, values);
+    LazyFill shorts(short_templates, values);
+    LazyFill longs(long_templates, values);
+    LazyFill posts(post_templates, values);
+    LazyFill ctas(cta_templates, values);
     const std::array<std::size_t, 6> sizes = {headlines.size(), bios.size(),  shorts.size(),
                                               longs.size(),     posts.size(), ctas.size()};
 
@@ -373,9 +405,9 @@ Generation generate(const Inputs& in, const QSet<QString>& known_signatures, qui
         const quint64 v = e + 53 * quint64(a);
         for (int k = 0; k < 6; ++k) out.templates[k] = position(v, 30 + k, 1 + k, sizes[k]);
         out.attempt = a;
-        out.signature =
-            _normalize_signature(headlines[out.templates[0]] + u'\n' + bios[out.templates[1]] +
-                                 u'\n' + shorts[out.templates[2]]);
+        out.signature = joined_signature({&headlines.signature(out.templates[0]),
+                                          &bios.signature(out.templates[1]),
+                                          &shorts.signature(out.templates[2])});
         if (!known_signatures.contains(out.signature)) {
             out.signature_added = true;
             break;

@@ -57,8 +57,9 @@ std::optional<int> user_char_limit(const QString& chars_per_section_text);
 // that is greater, replaced by a custom limit when the section has one.
 int _fit(int section, const SectionLimits& platform, std::optional<int> user_limit,
          const CustomCharLimits& custom);
-// Cuts text to at most `limit` code points: after the last sentence mark that
-// lies past 55 % of the limit, else at the limit without trailing " .,;:".
+// Cuts text to at most `limit` code points, never inside a character a reader
+// sees as one: after the last sentence mark that lies past 55 % of the limit,
+// else at the limit without trailing " .,;:".
 QString _trim(const QString& text, int limit);
 
 // Keyword pool: the primary keyword, then the secondary ones split at "," and

@@ -351,7 +351,10 @@ std::optional<Json> build_breadcrumbs(const PageContext& page) {
         Json{{"@type", "ListItem"}, {"position", 1}, {"name", "Home"}, {"item", ss(home)}});
     QString running = home;
     int position = 2;
-    for (const QString& level : path.split(u'/', Qt::SkipEmptyParts)) {
+    // Every item holds its whole running address, so the list grows with the
+    // square of the depth: deeper levels are left out.
+    const QStringList levels = path.split(u'/', Qt::SkipEmptyParts).mid(0, BREADCRUMB_LEVELS);
+    for (const QString& level : levels) {
         running = strip_trailing_slashes(running) + "/" + level;
         QString name = level;
         name.replace(u'-', u' ');

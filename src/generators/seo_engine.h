@@ -21,6 +21,8 @@ using text::truncate;
 inline constexpr qsizetype TITLE_LIMIT = 60;
 inline constexpr qsizetype META_LIMIT = 155;
 inline constexpr const char* SCHEMA_CONTEXT = "https://schema.org";
+// Path levels of the page URL that get a breadcrumb, after Home.
+inline constexpr qsizetype BREADCRUMB_LEVELS = 20;
 
 // What the schema builders know about the page.
 struct PageContext {
@@ -58,7 +60,8 @@ Json build_organization(const Json& profile);
 Json build_website(const Json& profile);
 Json build_webpage(const Json& profile, const PageContext& page);
 Json build_type_schema(const Json& profile, const PageContext& page, const Json& faq_items);
-// Absent when the page URL is empty or has no "//" to find its host by.
+// Home and the first BREADCRUMB_LEVELS path levels. Absent when the page URL
+// is empty or has no "//" to find its host by.
 std::optional<Json> build_breadcrumbs(const PageContext& page);
 Json build_faq_schema(const Json& faq_items);
 

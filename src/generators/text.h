@@ -13,10 +13,15 @@ namespace quorvik::text {
 qsizetype char_count(const QString& s);
 // The first `n` code points of `s` (all of it when shorter).
 QString left_chars(const QString& s, qsizetype n);
+// The first `n` code points of `s`, shortened to the last grapheme boundary so
+// that no character a reader sees as one (a flag, a skin tone, a joined
+// emoji, a letter with its accent) is split.
+QString left_whole(const QString& s, qsizetype n);
 // Splits at every run of Unicode white space and joins the pieces with one space.
 QString clean_text(const QString& s);
 // clean_text, then at most `limit` code points: a longer text keeps its first
-// limit-3 code points without trailing white space, followed by "...".
+// limit-3 code points (cut back to whole characters, see left_whole) without
+// trailing white space, followed by "...".
 QString truncate(const QString& s, qsizetype limit);
 // Upper-cases a letter that starts the text or follows a non-letter, lower-cases
 // every other letter ("e-commerce" -> "E-Commerce", "b2b" -> "B2B").

@@ -11,13 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 
@@ -316,17 +320,135 @@ QLabel* field_label(QWidget* parent, const QString& text, QWidget* field) {
     return label;
 }
 
+namespace {
+
+// Room left for `added` units where `current` hold and a limit of `limit`
+// applies: at most what keeps the text within max(limit, current), never
+// ending inside a surrogate pair.
+qsizetype room_for(QStringView added, qsizetype current, qsizetype limit) {
+    qsizetype room = qMax<qsizetype>(0, qMax(limit, current) - current);
+    if (room >= added.size()) return added.size();
+    if (room > 0 && added.at(room - 1).isHighSurrogate()) --room;
+    return room;
+}
+
+// QLineEdit::setMaxLength would cut a stored longer value on setText, so the
+// limit is a validator: it checks only the user's edits (the field is
+// "modified" then) and lets a text that is already longer shrink.
+class LengthValidator : public QValidator {
+  public:
+    LengthValidator(QLineEdit* field, int limit)
+        : QValidator(field), m_field(field), m_limit(limit) {
+        m_last_size = field->text().size();
+        QObject::connect(field, &QLineEdit::textChanged, this,
+                         [this](const QString& text) { m_last_size = text.size(); });
+    }
+
+    State validate(QString& input, int& pos) const override {
+        if (input.size() <= m_limit || !m_field->isModified()) return Acceptable;
+        const qsizetype allowed = qMax<qsizetype>(m_limit, m_last_size);
+        if (input.size() <= allowed) return Acceptable;
+        if (m_refused) {
+            m_refused();
+            return Invalid;
+        }
+        // Cut what was just inserted, which ends at the cursor, to fit.
+        qsizetype excess = input.size() - allowed;
+        qsizetype start = pos - excess;
+        if (start < 0) return Invalid;
+        if (start > 0 && input.at(start - 1).isHighSurrogate()) {
+            --start;
+            ++excess;
+        }
+        input.remove(start, excess);
+        pos = int(start);
+        return Acceptable;
+    }
+
+    std::function<void()> m_refused;
+
+  private:
+    QLineEdit* m_field;
+    int m_limit;
+    qsizetype m_last_size = 0;
+};
+
+// A plain-text box whose typing, pasting and dropping stop at a limit;
+// setPlainText is left alone, so stored longer text loads whole.
+class LimitedTextBox : public QPlainTextEdit {
+  public:
+    LimitedTextBox(const QString& text, QWidget* parent, int limit)
+        : QPlainTextEdit(text, parent), m_limit(limit) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const QString typed = event->text();
+        const bool line_break = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const bool inserts = line_break || (!typed.isEmpty() && typed.at(0).isPrint());
+        if (inserts && room(line_break ? QStringView(u"\n") : QStringView(typed)) <
+                           (line_break ? 1 : typed.size())) {
+            event->accept();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source->hasText()) return QPlainTextEdit::insertFromMimeData(source);
+        const QString text = source->text();
+        const qsizetype fits = room(text);
+        if (fits == 0 && !text.isEmpty()) return;
+        textCursor().insertText(text.left(fits));
+        ensureCursorVisible();
+    }
+
+  private:
+    // Units of `added` that fit once the selection it replaces is gone.
+    qsizetype room(QStringView added) const {
+        const QTextCursor cursor = textCursor();
+        const qsizetype current =
+            document()->characterCount() - 1 - (cursor.selectionEnd() - cursor.selectionStart());
+        return room_for(added, current, qMax<qsizetype>(m_limit, document()->characterCount() - 1));
+    }
+
+    int m_limit;
+};
+
+}  // namespace
+
 QLineEdit* entry(QWidget* parent, const QString& name, const QString& text) {
     auto* e = new QLineEdit(text, parent);
+    e->setValidator(new LengthValidator(e, ENTRY_MAX_CHARS));
     name_field(e, name);
     return e;
 }
 
 QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text) {
-    auto* box = new QPlainTextEdit(text, parent);
+    auto* box = new LimitedTextBox(text, parent, TEXT_BOX_MAX_CHARS);
     box->setTabChangesFocus(true);
     name_field(box, name);
     return box;
+}
+
+void refuse_long_urls(QLineEdit* field, std::function<void()> refused) {
+    // The limit check runs inside the field's edit; the message waits for it.
+    auto* validator =
+        const_cast<LengthValidator*>(dynamic_cast<const LengthValidator*>(field->validator()));
+    if (!validator) {
+        validator = new LengthValidator(field, URL_MAX_CHARS);
+        field->setValidator(validator);
+    }
+    // Refusals before the message is up give one message.
+    QPointer<QLineEdit> guard(field);
+    auto pending = std::make_shared<bool>(false);
+    validator->m_refused = [guard, pending, refused = std::move(refused)] {
+        if (!guard || !refused || *pending) return;
+        *pending = true;
+        QTimer::singleShot(0, guard.data(), [pending, refused] {
+            *pending = false;
+            refused();
+        });
+    };
 }
 
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options) {

@@ -93,10 +93,27 @@ void name_field(QWidget* field, const QString& name);
 // A label for `field`, named after the label's text; colon and blanks are
 // kept off the accessible name.
 QLabel* field_label(QWidget* parent, const QString& text, QWidget* field);
-// A single-line entry named `name`.
+// Longest text, in UTF-16 units, that typing, pasting or dropping can make in
+// an entry and in a multi-line box. Long input must never freeze the window.
+// A longer value that the program sets (one stored earlier) is shown whole
+// and never cut; the user may shorten it but not lengthen it.
+inline constexpr int ENTRY_MAX_CHARS = 2048;
+inline constexpr int TEXT_BOX_MAX_CHARS = 20000;
+// A single-line entry named `name`, limited to ENTRY_MAX_CHARS; a paste that
+// would pass the limit is cut to fit.
 QLineEdit* entry(QWidget* parent, const QString& name, const QString& text = {});
-// A multi-line box named `name`; Tab moves focus on instead of typing a tab.
+// A multi-line box named `name`, limited to TEXT_BOX_MAX_CHARS; Tab moves
+// focus on instead of typing a tab.
 QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text = {});
+
+// Longest URL a user may type.
+inline constexpr int URL_MAX_CHARS = ENTRY_MAX_CHARS;
+inline constexpr const char* URL_TOO_LONG_TITLE = "URL Too Long";
+inline constexpr const char* URL_TOO_LONG = "URLs longer than 2,048 characters are not supported.";
+// Makes an entry built by `entry` hold a URL: typing or a paste that would
+// take it past URL_MAX_CHARS is refused whole, never cut into another
+// address, and `refused` runs to say so.
+void refuse_long_urls(QLineEdit* field, std::function<void()> refused);
 // An option menu named `name`.
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options);
 

@@ -300,6 +300,21 @@ TEST(ProfileContent, TrimCuts) {
         EXPECT_EQ(got, c.expected) << c.why;
         EXPECT_LE(char_count(got), c.limit) << c.why;
     }
+    // Nor what a reader sees as one character; trailing marks still go.
+    const QString flag = QString::fromUtf8("\U0001F1EB\U0001F1F7");
+    const QString thumb = QString::fromUtf8("\U0001F44D\U0001F3FD");
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    const QString e_acute = QString::fromUtf8("e\u0301");
+    const struct {
+        QString text;
+        int limit;
+        QString expected;
+    } whole[] = {
+        {"go, " + flag + flag, 5, "go"},       {"go " + thumb + " now", 4, "go"},
+        {"hi " + family + "!", 6, "hi"},       {"hi " + family + "!", 8, "hi " + family},
+        {"caf" + e_acute + " open", 4, "caf"},
+    };
+    for (const auto& c : whole) EXPECT_EQ(_trim(c.text, c.limit), c.expected) << c.limit;
     // A cut never splits a surrogate pair, and counts code points.
     const QString emoji = QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀");
     const QString five = _trim(emoji, 5);
@@ -558,5 +573,31 @@ TEST(ProfileContent, NeverLongerThanTheLimit) {
                 }
             }
         }
+    }
+}
+
+// Ten thousand characters in every field still give a pack within its limits,
+// with the long values inside it.
+TEST(ProfileContent, LongFieldsGiveAFittedPack) {
+    const QString k10 = QString("word ").repeated(2000);
+    Inputs in = tallow_bay();
+    in.brand_name = "Brand " + k10;
+    in.founder_name = k10;
+    in.website_url = "https://tallow.example/" + QString(10000, 'p');
+    in.company_description = k10;
+    in.site_name = k10;
+    in.source_url = in.website_url;
+    in.primary_keyword = "lead " + k10;
+    in.secondary_keywords = k10 + ", " + k10;
+    in.platform_name = "Blog " + k10;
+    in.platform_type = "blog";
+    QSet<QString> known;
+    for (int g = 1; g <= MAX_ATTEMPTS + 1; ++g) {
+        const Generation out = generate(in, known, g, 0);
+        if (out.signature_added) known.insert(out.signature);
+        const auto sections = out.pack.sections();
+        const SectionLimits limits = platform_limits(in.platform_name, in.platform_type);
+        for (int i = 0; i < SECTION_COUNT; ++i) ASSERT_LE(char_count(sections[i]), limits[i]);
+        EXPECT_TRUE(out.pack.long_description.contains("word word")) << g;
     }
 }

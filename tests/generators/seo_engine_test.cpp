@@ -212,6 +212,32 @@ TEST(SeoBreadcrumbs, LevelsAndNames) {
     EXPECT_FALSE(build_breadcrumbs(PageContext{}).has_value());
 }
 
+// Only the first 20 path levels get an item, so a very deep or very long page
+// URL still gives a small trail.
+TEST(SeoBreadcrumbs, FirstTwentyLevels) {
+    const struct {
+        int levels;
+        size_t items;
+    } cases[] = {{19, 20}, {20, 21}, {21, 21}, {50000, 21}};
+    for (const auto& c : cases) {
+        PageContext ctx;
+        ctx.page_url = "https://b.test" + QString("/a-b").repeated(c.levels);
+        const auto crumbs = build_breadcrumbs(ctx);
+        ASSERT_TRUE(crumbs.has_value());
+        const Json& items = (*crumbs)["itemListElement"];
+        ASSERT_EQ(items.size(), c.items) << c.levels;
+        EXPECT_EQ(items.back()["position"], static_cast<int>(c.items));
+        EXPECT_EQ(items.back()["name"], "A B");
+        const int kept = static_cast<int>(c.items) - 1;
+        EXPECT_EQ(items.back()["item"], ss("https://b.test" + QString("/a-b").repeated(kept)));
+    }
+    // The brand site URL stands in for an empty page URL, deep or not.
+    Json profile = brand();
+    profile["site_url"] = ss("https://b.test" + QString("/x").repeated(40000));
+    const Json pkg = generate_seo_package(profile, page({{"page_url", ""}}), NOW);
+    EXPECT_EQ(node_of_type(pkg, "BreadcrumbList")["itemListElement"].size(), 21u);
+}
+
 TEST(SeoBreadcrumbs, PageIdKeepsItsQuery) {
     const Json pkg = generate_seo_package(
         brand(), page({{"page_url", "https://brand.test/blog/post?utm=1"}}), NOW);

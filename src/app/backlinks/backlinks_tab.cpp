@@ -246,6 +246,7 @@ void BacklinksTab::_build_shared_profile_fields(QWidget* container, const QStrin
         } else {
             auto* entry = ui::entry(cell, label_text, value->get());
             entry->setObjectName(key);
+            if (key.endsWith("_url")) refuse_long_urls(m_ctx.messages, entry);
             if (key == "password") {
                 entry->setEchoMode(QLineEdit::Password);
                 entry->setStyleSheet("lineedit-password-character: 42;");  // "*"

@@ -123,6 +123,8 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
         auto* entry = ui::entry(content, f.label, text_at(brand, f.key));
         entry->setObjectName(f.key);
         entry->setMinimumWidth(0);
+        if (QLatin1String(f.key).endsWith(QLatin1String("_url")))
+            refuse_long_urls(m_ops.messages(), entry);
         m_entries.insert(f.key, entry);
         layout->addWidget(ui::field_label(content, f.label, entry));
         layout->addWidget(entry);

@@ -115,6 +115,9 @@ SiteDialog::SiteDialog(QWidget* parent, const BacklinkSite& site, bool is_new, R
         auto* entry = ui::entry(this, r.label, qs(*text_field(values, r.field)));
         entry->setObjectName(r.field);
         entry->setMaximumWidth(500);
+        if (QLatin1String(r.field).endsWith(QLatin1String("_url")))
+            ui::refuse_long_urls(entry,
+                                 [this] { m_refuse(ui::URL_TOO_LONG_TITLE, ui::URL_TOO_LONG); });
         m_entries.insert(r.field, entry);
         auto* label = form_label(this, r.label);
         ui::name_field(entry, label);

@@ -142,6 +142,8 @@ QWidget* SeoTab::_build_inputs(QWidget* parent, const QString& excerpt, const QS
         BoundText* value = page_vars.value(key);
         QLineEdit* entry = ui::entry(column, label, value->get());
         entry->setObjectName(key);
+        if (QLatin1String(key) == QLatin1String("page_url"))
+            refuse_long_urls(m_ctx.messages, entry);
         // BoundText ignores an unchanged value, which ends the round trip.
         connect(entry, &QLineEdit::textChanged, value, &BoundText::set);
         connect(value, &BoundText::changed, entry, [entry](const QString& v) {

@@ -55,6 +55,12 @@ QColor Messages::choose_colour(const QColor& initial, const QString& title) {
     return m_dialogs->choose_colour(window(), initial, title);
 }
 
+void refuse_long_urls(Messages& messages, QLineEdit* field) {
+    ui::refuse_long_urls(field, [&messages] {
+        messages._silent_popup(ui::URL_TOO_LONG_TITLE, ui::URL_TOO_LONG, "warning");
+    });
+}
+
 void export_and_report(Messages& messages, const QString& title, const QString& what,
                        const std::function<QString()>& write) {
     QString path;

@@ -6,6 +6,7 @@
 
 #include "ui/dialogs.h"
 
+class QLineEdit;
 class QWidget;
 
 namespace quorvik {
@@ -45,6 +46,10 @@ class Messages {
     std::shared_ptr<Dialogs> m_dialogs;
     std::function<QWidget*()> m_window;
 };
+
+// Makes a URL entry refuse typing or a paste past ui::URL_MAX_CHARS, with a
+// warning that says why.
+void refuse_long_urls(Messages& messages, QLineEdit* field);
 
 // Runs `write`, then shows `title` / "Saved {what} to:\n{path}", or
 // "Export Failed" when the file could not be written.
