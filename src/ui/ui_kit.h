@@ -99,12 +99,16 @@ QLabel* field_label(QWidget* parent, const QString& text, QWidget* field);
 // and never cut; the user may shorten it but not lengthen it.
 inline constexpr int ENTRY_MAX_CHARS = 2048;
 inline constexpr int TEXT_BOX_MAX_CHARS = 20000;
+// Lists pasted for bulk adding are parsed, not stored as one value: a long
+// list must arrive whole.
+inline constexpr int BULK_PASTE_MAX_CHARS = 4 * 1024 * 1024;
 // A single-line entry named `name`, limited to ENTRY_MAX_CHARS; a paste that
 // would pass the limit is cut to fit.
 QLineEdit* entry(QWidget* parent, const QString& name, const QString& text = {});
-// A multi-line box named `name`, limited to TEXT_BOX_MAX_CHARS; Tab moves
-// focus on instead of typing a tab.
-QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text = {});
+// A multi-line box named `name`, limited to `max_chars`; Tab moves focus on
+// instead of typing a tab.
+QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text = {},
+                         int max_chars = TEXT_BOX_MAX_CHARS);
 
 // Longest URL a user may type.
 inline constexpr int URL_MAX_CHARS = ENTRY_MAX_CHARS;

@@ -69,7 +69,7 @@ BulkAddDialog::BulkAddDialog(QWidget* parent, Add on_add)
     instructions->setStyleSheet("color: #B0B0B0; font-size: 9pt;");
     layout->addWidget(instructions);
 
-    m_text_box = ui::text_box(this, "Sites to Add");
+    m_text_box = ui::text_box(this, "Sites to Add", {}, ui::BULK_PASTE_MAX_CHARS);
     m_text_box->setObjectName("bulk_text");
     m_text_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_text_box, 1);

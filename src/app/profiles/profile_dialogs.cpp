@@ -119,7 +119,7 @@ ProfileBulkAddDialog::ProfileBulkAddDialog(QWidget* parent, Add on_add) : QDialo
     auto* hint = new QLabel("Format: Name | Platform URL | Submission URL | Type (optional)", this);
     hint->setStyleSheet("color: #B0B0B0;");
     layout->addWidget(hint);
-    text_box = ui::text_box(this, "Profile rows");
+    text_box = ui::text_box(this, "Profile rows", {}, ui::BULK_PASTE_MAX_CHARS);
     text_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(text_box, 1);
     auto* row = new QHBoxLayout();
