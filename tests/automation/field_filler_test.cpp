@@ -269,6 +269,34 @@ TYPED_TEST(RealForms, SkippedAndAddedFieldsAreLoggedOnce) {
                      }));
 }
 
+// Boxes whose names speak of a password but show what is typed, before the
+// one box that masks it.
+const char* const PASSWORD_NAMES_PAGE = R"HTML(<!doctype html><html><body><form>
+<label>Password <input type="text" name="password" id="text_password"></label>
+<input type="search" name="password_search" id="search_password">
+<input type="email" name="password" id="email_password">
+<textarea name="password" id="textarea_password"></textarea>
+<input type="text" name="pass" id="pass_text" autocomplete="new-password">
+<input type="password" id="secret">
+</form></body></html>)HTML";
+
+TYPED_TEST(RealForms, APasswordGoesOnlyIntoAPasswordBox) {
+    this->s_server->route("/password_names.html", HttpResponse::html(PASSWORD_NAMES_PAGE));
+    ProfilePlatform platform;
+    platform.platform_password = "pw123";
+    for (const fields::FillPlan& plan : {site_submission_plan(BacklinkSite(), brand()),
+                                         profile_autofill_plan(platform, brand())}) {
+        QStringList log;
+        const QMap<QString, QString> seen = this->fill("/password_names.html", plan, &log);
+        for (auto it = seen.begin(); it != seen.end(); ++it) {
+            if (it.key() != "secret") EXPECT_NE(it.value(), "pw123") << it.key().toStdString();
+        }
+        EXPECT_EQ(seen.value("secret"), "pw123");
+        EXPECT_THAT(log, ::testing::Contains(QString(
+                             "Skipped 'Password' for the password (it is not a password box).")));
+    }
+}
+
 // Decoys that match the e-mail selector before the real field, each hidden
 // in another way, and a real field that the page adds a second after load
 // while it polls the network without end.
