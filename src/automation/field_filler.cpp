@@ -296,7 +296,9 @@ class Filler {
                          .arg(f->display(), r.phrase, reading.reason));
                 continue;
             }
-            had_candidate = true;
+            // A disabled or read-only match ("Usernames cannot be changed")
+            // leaves room for a field that declares the value.
+            if (!f->disabled && !f->readonly) had_candidate = true;
             if (!f->usable()) {
                 not_ready = true;
                 continue;

@@ -42,7 +42,7 @@ const Pattern PATTERNS[] = {
     {R"(\byear\b|\bfounded\b)", Purpose::Year, "a year"},
     {R"(\b(street|address|city|zip|postal|postcode|country|state|province|birth|birthday|dob|age|gender|timezone|time zone|language)\b)",
      Purpose::Other, "another detail"},
-    {R"(\bbio\b|\babout\b|\bbiography\b|\bdescription\b|\bsummary\b|\binterests\b)", Purpose::Text,
+    {R"(\bbio\b|\babout\b|\bbiograph|\bdescription\b|\bsummary\b|\binterests\b)", Purpose::Text,
      "a text about you"},
 };
 

@@ -64,6 +64,9 @@ TEST(FieldPurpose, FieldsSayWhatTheyAreFor) {
          Purpose::Other,
          "it asks for a captcha"},
         {{"input", "text", "", "", "", "", ""}, Purpose::Unknown, ""},
+        {{"textarea", "", "description2", "bio_box", "", "Biographical Info", ""},
+         Purpose::Text,
+         "it asks for a text about you"},
     };
     for (const Case& c : cases) {
         const fields::PurposeReading r = fields::read_purpose(c.field);
@@ -97,7 +100,7 @@ Json brand() {
 }
 
 // What a person would type into each field of the form, by its id (or name):
-// "user", "email", "password", "bio", or nothing.
+// "user", "email", "password", "bio", "website", or nothing.
 struct RealForm {
     const char* file;
     std::vector<std::pair<const char*, const char*>> fields;
@@ -156,6 +159,19 @@ const RealForm REAL_FORMS[] = {
       {"user_firstname", ""},
       {"user_lastname", ""},
       {"user_mail", "email"}}},
+    // A profile page whose password boxes wait behind a button while a text
+    // field about "Application Password" is in view.
+    {"wordpress_profile.html",
+     {{"user_login", ""},  // disabled
+      {"first_name", ""},
+      {"last_name", ""},
+      {"nickname", "user"},
+      {"email", "email"},
+      {"url", "website"},
+      {"description", "bio"},  // "Biographical Info"
+      {"pass1", ""},           // hidden until "Set New Password"
+      {"pass2", ""},
+      {"new_application_password_name", ""}}},
 };
 
 const char* const READ_VALUES = R"(JSON.stringify(Object.fromEntries(
@@ -220,13 +236,16 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
          {{"user", "brand_user"},
           {"email", "me@brand.test"},
           {"password", "pw123"},
-          {"bio", "Founder of Brand Co."}}},
+          {"bio", "Founder of Brand Co."},
+          {"website", "https://brand.test"}}},
+        // Without a company description, the description box takes the bio.
         {"profile auto-fill",
          profile_autofill_plan(platform, brand()),
          {{"user", "plat_user"},
           {"email", "me@brand.test"},
           {"password", "plat_pw"},
-          {"bio", "Founder of [YourSite]."}}},
+          {"bio", "Founder of [YourSite]."},
+          {"website", "https://brand.test"}}},
     };
     for (const auto& run : runs) {
         for (const RealForm& form : REAL_FORMS) {
