@@ -191,6 +191,12 @@ Snapshot collect(browser::Page& page, const std::vector<FieldRow>& rows,
     return s;
 }
 
+// A password is typed only where the page masks it: a text field whose name
+// mentions a password ("New Application Password Name") shows it to anyone.
+bool is_password_box(const Field& f) {
+    return f.facts.tag == "input" && f.facts.type == "password";
+}
+
 // Whether a field read as `field` may take a value of `row`. A field that
 // says nothing about itself may take anything its selector matched.
 bool fits(Purpose row, Purpose field) {
@@ -279,13 +285,20 @@ class Filler {
             if (!f || !f->typeable) continue;
             if (auto it = m_owner.find(key); it != m_owner.end() && it->second != int(row))
                 continue;
+            if (r.purpose == Purpose::Password && !is_password_box(*f)) {
+                note(QString("Skipped '%1' for %2 (it is not a password box).")
+                         .arg(f->display(), r.phrase));
+                continue;
+            }
             const PurposeReading reading = read_purpose(f->facts);
             if (!fits(r.purpose, reading.purpose)) {
                 note(QString("Skipped '%1' for %2 (%3).")
                          .arg(f->display(), r.phrase, reading.reason));
                 continue;
             }
-            had_candidate = true;
+            // A disabled or read-only match ("Usernames cannot be changed")
+            // leaves room for a field that declares the value.
+            if (!f->disabled && !f->readonly) had_candidate = true;
             if (!f->usable()) {
                 not_ready = true;
                 continue;
@@ -305,6 +318,7 @@ class Filler {
             const PurposeReading reading = read_purpose(f.facts);
             if (reading.purpose != r.purpose || reading.confirmation) continue;
             if (r.purpose == Purpose::Text && f.facts.tag != "textarea") continue;
+            if (r.purpose == Purpose::Password && !is_password_box(f)) continue;
             QString why;
             if (reading.source == Source::Autocomplete || reading.source == Source::Type) {
                 why = reading.reason;

@@ -60,7 +60,8 @@ struct FillPlan {
 
 // Fills the rows in their order, then the link passes. Candidates come from
 // the rows' selectors first; a candidate whose own declarations say it asks
-// for something else is skipped, and nothing hidden, disabled, read-only or
+// for something else is skipped, a password goes only into a password box,
+// and nothing hidden, disabled, read-only or
 // placed where nobody can see it is filled. Where no selector found a
 // usable field, a field that declares the value (autocomplete token, type,
 // label) is added; a confirmation field after a filled password or e-mail

@@ -32,8 +32,9 @@ const Pattern PATTERNS[] = {
     {R"(\be ?mail\b|\bemail|\bmail\b)", Purpose::Email, "an e-mail address"},
     {R"(\bpass ?word\b|\bpasswd\b|\bpwd\b|\bpassword|\bpass\d?\b)", Purpose::Password,
      "a password"},
-    {R"(\buser ?name\b|\busername|\buser ?id\b|\blogin\b|\bnick ?name\b|\bnick\b|\bhandle\b|\bscreen ?name\b)",
+    {R"(\buser ?name\b|\busername|\buser ?id\b|\bnick ?name\b|\bnick\b|\bhandle\b|\bscreen ?name\b)",
      Purpose::Username, "a user name"},
+    {R"(\blogin\b)", Purpose::Username, "a login"},
     {R"(\bphone\b|\bmobile\b|\btel\b|\btelephone\b|\bcell\b|\bphone)", Purpose::Phone,
      "a phone number"},
     {R"(\bwebsite\b|\bhomepage\b|\bhome ?page\b|\burl\b|\bweb ?site|\bweb\b)", Purpose::Website,
@@ -42,7 +43,7 @@ const Pattern PATTERNS[] = {
     {R"(\byear\b|\bfounded\b)", Purpose::Year, "a year"},
     {R"(\b(street|address|city|zip|postal|postcode|country|state|province|birth|birthday|dob|age|gender|timezone|time zone|language)\b)",
      Purpose::Other, "another detail"},
-    {R"(\bbio\b|\babout\b|\bbiography\b|\bdescription\b|\bsummary\b|\binterests\b)", Purpose::Text,
+    {R"(\bbio\b|\babout\b|\bbiograph|\bdescription\b|\bsummary\b|\binterests\b)", Purpose::Text,
      "a text about you"},
 };
 
@@ -134,7 +135,13 @@ PurposeReading read_purpose(const FieldFacts& field) {
                                                 {field.placeholder, Source::Placeholder}};
     for (const auto& [text, source] : texts) {
         QString what;
-        if (const Purpose p = purpose_of_text(text, &what); p != Purpose::Unknown) {
+        Purpose p = purpose_of_text(text, &what);
+        // A "login" is whatever signs in; a label that says e-mail tells which.
+        if (p == Purpose::Username && what == "a login" &&
+            purpose_of_text(field.label) == Purpose::Email) {
+            p = purpose_of_text(field.label, &what);
+        }
+        if (p != Purpose::Unknown) {
             r.purpose = p;
             r.source = source;
             r.reason = "it asks for " + what;

@@ -103,6 +103,9 @@ fields::FillPlan profile_autofill_plan(const ProfilePlatform& record, const Json
     if (website.isEmpty()) website = brand_text(brand, "default_target_url");
     QString support_email = brand_text(brand, "support_email");
     if (support_email.isEmpty()) support_email = email;
+    const QString bio = brand_text(brand, "bio_template");  // link tokens stay as typed
+    // Without a company description, a profile's description box is its bio.
+    const QString description = brand_text(brand, "company_description");
     const QString values[] = {
         either(record.platform_username, brand, "username"),
         email,
@@ -115,8 +118,8 @@ fields::FillPlan profile_autofill_plan(const ProfilePlatform& record, const Json
         signature(brand_text(brand, "default_anchor_text"), website),
         brand_text(brand, "logo_url"),
         support_email,
-        brand_text(brand, "bio_template"),  // link tokens stay as typed
-        brand_text(brand, "company_description"),
+        bio,
+        description.isEmpty() ? bio : description,
         qs(record.post_content),
     };
     fields::FillPlan plan;

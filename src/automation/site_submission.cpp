@@ -26,7 +26,8 @@ const struct {
      "the phone number"},
     {R"(input[type="password"], input[name="password"], input[id*="pass" i])", Purpose::Password,
      "the password"},
-    {R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="about" i])",
+    // A profile's "description" box is where its owner's bio goes.
+    {R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="about" i], textarea[name="description" i])",
      Purpose::Text, "the bio"},
     {R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i])",
      Purpose::Company, "the company"},

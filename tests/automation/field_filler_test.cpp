@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 
 #include "automation/profile_autofill.h"
 #include "automation/site_submission.h"
@@ -64,6 +65,16 @@ TEST(FieldPurpose, FieldsSayWhatTheyAreFor) {
          Purpose::Other,
          "it asks for a captcha"},
         {{"input", "text", "", "", "", "", ""}, Purpose::Unknown, ""},
+        // A login that its label calls an e-mail is one.
+        {{"input", "text", "login", "login", "", "Email", "name@example.com"},
+         Purpose::Email,
+         "it asks for an e-mail address"},
+        {{"input", "text", "user[login]", "user_login", "", "Login", ""},
+         Purpose::Username,
+         "it asks for a login"},
+        {{"textarea", "", "description2", "bio_box", "", "Biographical Info", ""},
+         Purpose::Text,
+         "it asks for a text about you"},
     };
     for (const Case& c : cases) {
         const fields::PurposeReading r = fields::read_purpose(c.field);
@@ -97,7 +108,8 @@ Json brand() {
 }
 
 // What a person would type into each field of the form, by its id (or name):
-// "user", "email", "password", "bio", or nothing.
+// "user", "email", "password", "bio", "phone", "company", "website", or
+// nothing. A field left out of the list must keep its value.
 struct RealForm {
     const char* file;
     std::vector<std::pair<const char*, const char*>> fields;
@@ -156,12 +168,67 @@ const RealForm REAL_FORMS[] = {
       {"user_firstname", ""},
       {"user_lastname", ""},
       {"user_mail", "email"}}},
+    // A profile page whose password boxes wait behind a button while a text
+    // field about "Application Password" is in view.
+    {"wordpress_profile.html",
+     {{"user_login", ""},  // disabled
+      {"first_name", ""},
+      {"last_name", ""},
+      {"nickname", "user"},
+      {"email", "email"},
+      {"url", "website"},
+      {"description", "bio"},  // "Biographical Info"
+      {"pass1", ""},           // hidden until "Set New Password"
+      {"pass2", ""},
+      {"new_application_password_name", ""}}},
+    {"gitea_profile.html",
+     {{"username", "user"},
+      {"full_name", ""},
+      {"description", "bio"},  // "Biography"
+      {"website", "website"},
+      {"location", ""},
+      {"gravatar", "email"}}},  // "Avatar Email Address"
+    {"opencart.html",
+     {{"search", ""},
+      {"input-firstname", ""},
+      {"input-lastname", ""},
+      {"input-email", "email"},
+      {"input-telephone", "phone"},
+      {"input-password", "password"}}},
+    {"odoo.html",
+     {{"name", ""},
+      {"login", "email"},  // a text field labelled "Email"
+      {"password", "password"},
+      {"confirm_password", "password"}}},
+    {"zulip.html",
+     {{"id_email", ""},  // disabled, already confirmed
+      {"id_full_name", ""},
+      {"id_password", "password"},
+      {"id_team_name", "company"},  // "Organization name"
+      {"id_team_subdomain", ""}}},
+    {"magento.html",
+     {{"firstname", ""},
+      {"lastname", ""},
+      {"email_address", "email"},
+      {"company", "company"},
+      {"telephone", "phone"},
+      {"street_1", ""},
+      {"street_2", ""},
+      {"city", ""},
+      {"zip", ""},
+      {"password", "password"},
+      {"password-confirmation", "password"}}},
 };
 
 const char* const READ_VALUES = R"(JSON.stringify(Object.fromEntries(
   [...document.querySelectorAll('input, textarea')]
     .filter(e => !['hidden', 'submit', 'checkbox'].includes(e.type))
     .map(e => [e.id || e.name, e.value]))))";
+
+// The fields whose value differs from the page's own.
+const char* const READ_CHANGED = R"(JSON.stringify(
+  [...document.querySelectorAll('input, textarea')]
+    .filter(e => e.value !== e.defaultValue).map(e => e.id || e.name)))";
 
 template <typename Engine>
 class RealForms : public ::testing::Test {
@@ -187,12 +254,17 @@ class RealForms : public ::testing::Test {
 
     // Fills the page with the plan; returns each field's value afterwards.
     static QMap<QString, QString> fill(const QString& path, const fields::FillPlan& plan,
-                                       QStringList* log = nullptr) {
+                                       QStringList* log = nullptr, QStringList* changed = nullptr) {
         const int waited = fields::open_form(*s_page, s_server->url(path), 15000);
         fields::fill_fields(*s_page, fields::after_waiting(plan, waited), [&](const QString& l) {
             if (log) *log << l;
         });
         const Json values = Json::parse(s_page->evaluate(READ_VALUES).template get<std::string>());
+        if (changed) {
+            for (const Json& f :
+                 Json::parse(s_page->evaluate(READ_CHANGED).template get<std::string>()))
+                *changed << qs(f.get<std::string>());
+        }
         QMap<QString, QString> out;
         for (auto it = values.begin(); it != values.end(); ++it)
             out[qs(it.key())] = qs(it->get<std::string>());
@@ -220,19 +292,33 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
          {{"user", "brand_user"},
           {"email", "me@brand.test"},
           {"password", "pw123"},
-          {"bio", "Founder of Brand Co."}}},
+          {"bio", "Founder of Brand Co."},
+          {"phone", "555-0100"},
+          {"company", "Brand Co"},
+          {"website", "https://brand.test"}}},
+        // Without a company description, the description box takes the bio.
         {"profile auto-fill",
          profile_autofill_plan(platform, brand()),
          {{"user", "plat_user"},
           {"email", "me@brand.test"},
           {"password", "plat_pw"},
-          {"bio", "Founder of [YourSite]."}}},
+          {"bio", "Founder of [YourSite]."},
+          {"phone", "555-0100"},
+          {"company", "Brand Co"},
+          {"website", "https://brand.test"}}},
     };
     for (const auto& run : runs) {
+        int missed = 0;
         for (const RealForm& form : REAL_FORMS) {
             SCOPED_TRACE(std::string(run.run) + " on " + form.file);
-            const QMap<QString, QString> seen = this->fill(QString("/") + form.file, run.plan);
-            int missed = 0;
+            QStringList changed;
+            const QMap<QString, QString> seen =
+                this->fill(QString("/") + form.file, run.plan, nullptr, &changed);
+            for (const QString& field : changed) {
+                const bool listed = std::any_of(form.fields.begin(), form.fields.end(),
+                                                [&](const auto& f) { return field == f.first; });
+                EXPECT_TRUE(listed) << field << " got \"" << seen.value(field) << '"';
+            }
             for (const auto& [field, what] : form.fields) {
                 ASSERT_TRUE(seen.contains(field)) << field;
                 const QString expected = run.values.value(what);
@@ -246,8 +332,8 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
                     EXPECT_EQ(actual, expected) << field;
                 }
             }
-            EXPECT_LE(missed, 1);
         }
+        EXPECT_LE(missed, 1) << run.run;
     }
 }
 
@@ -267,6 +353,34 @@ TYPED_TEST(RealForms, SkippedAndAddedFieldsAreLoggedOnce) {
                          QString("Added 'Confirm password' for the password (it confirms the "
                                  "password)."),
                      }));
+}
+
+// Boxes whose names speak of a password but show what is typed, before the
+// one box that masks it.
+const char* const PASSWORD_NAMES_PAGE = R"HTML(<!doctype html><html><body><form>
+<label>Password <input type="text" name="password" id="text_password"></label>
+<input type="search" name="password_search" id="search_password">
+<input type="email" name="password" id="email_password">
+<textarea name="password" id="textarea_password"></textarea>
+<input type="text" name="pass" id="pass_text" autocomplete="new-password">
+<input type="password" id="secret">
+</form></body></html>)HTML";
+
+TYPED_TEST(RealForms, APasswordGoesOnlyIntoAPasswordBox) {
+    this->s_server->route("/password_names.html", HttpResponse::html(PASSWORD_NAMES_PAGE));
+    ProfilePlatform platform;
+    platform.platform_password = "pw123";
+    for (const fields::FillPlan& plan : {site_submission_plan(BacklinkSite(), brand()),
+                                         profile_autofill_plan(platform, brand())}) {
+        QStringList log;
+        const QMap<QString, QString> seen = this->fill("/password_names.html", plan, &log);
+        for (auto it = seen.begin(); it != seen.end(); ++it) {
+            if (it.key() != "secret") EXPECT_NE(it.value(), "pw123") << it.key().toStdString();
+        }
+        EXPECT_EQ(seen.value("secret"), "pw123");
+        EXPECT_THAT(log, ::testing::Contains(QString(
+                             "Skipped 'Password' for the password (it is not a password box).")));
+    }
 }
 
 // Decoys that match the e-mail selector before the real field, each hidden

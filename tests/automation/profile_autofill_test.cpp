@@ -288,6 +288,22 @@ TEST(ProfileAutofillStart, RefusalsAndAMissingBrowserFailWithTheirTexts) {
     EXPECT_EQ(log, QStringList());
 }
 
+TEST(ProfileAutofillStart, TheDescriptionRowTakesTheBioWhenThereIsNoCompanyDescription) {
+    const auto description = [](const Json& b) {
+        for (const fields::FieldRow& row : profile_autofill_plan(ProfilePlatform(), b).rows) {
+            if (row.phrase == "the description") return row.value;
+        }
+        return QString("<no row>");
+    };
+    Json b = brand();
+    EXPECT_EQ(description(b), "Founder of [YourSite]. See [PrimaryLink]");
+    b["company_description"] = "We make things.";
+    EXPECT_EQ(description(b), "We make things.");
+    b["bio_template"] = "";
+    b["company_description"] = "";
+    EXPECT_EQ(description(b), "");
+}
+
 TEST(ProfileAutofillStart, BrowserChoices) {
     using browser::BrowserKind;
     const std::pair<QString, BrowserKind> cases[] = {
