@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Link collection throughput against Python's html.parser, and the wall time
-# of verifying 200 local pages one after another.
-#   bench/verification_bench.sh [megabytes] [runs]
+# Link collection throughput against Python's html.parser, and "Verify All"
+# over 1,000 pages on 200 local ports: the concurrent pass against the
+# sequential one, the peak in flight per port and in total, peak memory.
+#   bench/verification_bench.sh [megabytes] [runs] [sequential sample | full]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
@@ -20,4 +21,4 @@ import sys
 def rate(line): return float(line.split("mb_per_s=")[1])
 print(f"ratio (ours / html.parser) = {rate(sys.argv[1]) / rate(sys.argv[2]):.1f}x")
 PY
-QT_QPA_PLATFORM=offscreen "$root/tools/netns-run.sh" "$build/bench/verify_all_bench" 200
+QT_QPA_PLATFORM=offscreen "$root/tools/netns-run.sh" "$build/bench/verify_all_bench" 200 5 "${3:-50}"

@@ -1,32 +1,110 @@
-// Wall time of verifying many sites one after another, as "Verify All" does,
-// against pages served on 127.0.0.1 by a small in-process server.
+// "Verify All" over 1,000 pages on 200 loopback ports, each answer 100 ms
+// late: the polite concurrent pass against the sequential one, the peak in
+// flight as the server saw it, and peak memory.
+//   verify_all_bench [ports] [pages_per_port] [sequential_sample | full]
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 
+#include "automation/polite_fetch.h"
 #include "automation/verification.h"
 #include "support/http_server.h"
 
+using quorvik::test::HttpResponse;
+
+namespace {
+
+qint64 peak_rss_kib() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+QByteArray page_with(const QList<QByteArray>& links) {
+    QByteArray body = "<html><body>";
+    for (int i = 0; i < 200; ++i)
+        body += "<p>filler text <a href=\"/other/" + QByteArray::number(i) + "\">x</a></p>";
+    for (const QByteArray& link : links) body += "<a href=\"" + link + "\">brand</a>";
+    return body + "</body></html>";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int pages = argc > 1 ? std::atoi(argv[1]) : 200;
-    quorvik::test::TestHttpServer server;
-    QByteArray body = "<html><body>";
-    for (int i = 0; i < 200; ++i) body += "<p>filler text <a href=\"/other/" + QByteArray::number(i) + "\">x</a></p>";
-    body += "<a href=\"https://brand.test/\">home</a><a href=\"/docs\">docs</a></body></html>";
-    for (int i = 0; i < pages; ++i) {
-        server.route(QString("/site/%1").arg(i), quorvik::test::HttpResponse::html(body));
-    }
+    const int ports = argc > 1 ? std::atoi(argv[1]) : 200;
+    const int per_port = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool full = argc > 3 && QByteArray(argv[3]) == "full";
+    const int sample = full ? ports * per_port : (argc > 3 ? std::atoi(argv[3]) : 50);
     const QStringList expected = {"https://brand.test", "https://brand.test/docs",
                                   "https://brand.test/pricing"};
+
+    quorvik::test::HttpResponse all = HttpResponse::html(
+        page_with({"https://brand.test/", "/docs", "https://brand.test/pricing?ref=1"}));
+    quorvik::test::HttpResponse some = HttpResponse::html(page_with({"/docs"}));
+    quorvik::test::HttpResponse missing = HttpResponse::html("not here");
+    missing.status = 404;
+    for (auto* r : {&all, &some, &missing}) r->delay_ms = 100;
+
+    quorvik::test::TestHttpServer server;
+    QStringList urls;
+    QList<bool> should_verify;
+    for (int p = 0; p < ports; ++p) {
+        const quint16 port = p == 0 ? server.port() : server.add_port();
+        if (port == 0) {
+            std::fprintf(stderr, "no free port\n");
+            return 2;
+        }
+        for (int i = 0; i < per_port; ++i) {
+            const int n = p * per_port + i;
+            const QString path = QString("/site/%1").arg(n);
+            // 60% carry every expected link, 30% some of them, 10% answer 404.
+            const int kind = n % 10;
+            server.route(path, kind < 6 ? all : kind < 9 ? some : missing);
+            urls.append(server.url(port, path));
+            should_verify.append(kind < 6);
+        }
+    }
+
+    // The pass as it was: one page after another.
+    QList<bool> sequential(urls.size(), false);
     QElapsedTimer t;
     t.start();
-    int fetched = 0;
-    for (int i = 0; i < pages; ++i) {
-        const auto r = quorvik::verify_backlink_urls(server.url(QString("/site/%1").arg(i)), expected);
-        if (r.error.isEmpty()) ++fetched;
+    const int step = std::max<int>(1, int(urls.size()) / std::max(1, sample));
+    int sampled = 0;
+    for (int i = 0; i < urls.size() && sampled < sample; i += step, ++sampled)
+        sequential[i] = quorvik::verify_backlink_urls(urls[i], expected).verified;
+    const double sequential_ms = double(t.elapsed()) * urls.size() / sampled;
+
+    // The pass as it is: many at once through the host gate.
+    QList<bool> concurrent(urls.size(), false);
+    int reported = 0;
+    t.restart();
+    quorvik::fetch_politely(urls, {}, [&](int i, quorvik::FetchTrace trace) {
+        ++reported;
+        if (!trace.error.isEmpty()) return;
+        concurrent[i] =
+            quorvik::match_expected_links(urls[i], quorvik::drop_invalid_utf8(trace.body), expected)
+                .verified;
+    });
+    const qint64 concurrent_ms = t.elapsed();
+
+    int differ = 0;
+    for (int i = 0; i < urls.size(); ++i) {
+        if (concurrent[i] != should_verify[i]) ++differ;
+        if (i % step == 0 && i / step < sampled && sequential[i] != concurrent[i]) ++differ;
     }
-    std::printf("verify_all pages=%d fetched=%d wall_ms=%lld per_page_ms=%.2f\n", pages, fetched,
-                (long long)t.elapsed(), double(t.elapsed()) / pages);
-    return fetched == pages ? 0 : 1;
+    std::printf(
+        "verify_all pages=%lld ports=%d reported=%d differing_verdicts=%d\n"
+        "sequential_ms=%.0f (%s %d pages) concurrent_ms=%lld speedup=%.1fx\n"
+        "peak_in_flight_per_port=%d peak_in_flight_total=%d requests=%lld peak_rss_mb=%.1f\n",
+        (long long)urls.size(), ports, reported, differ, sequential_ms,
+        sampled == urls.size() ? "measured on all" : "scaled from", sampled,
+        (long long)concurrent_ms, sequential_ms / double(std::max<qint64>(1, concurrent_ms)),
+        server.peak_in_flight_per_port(), server.peak_in_flight(),
+        (long long)server.requests().size() - sampled, peak_rss_kib() / 1024.0);
+    return differ == 0 && reported == urls.size() ? 0 : 1;
 }

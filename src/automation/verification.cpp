@@ -1,15 +1,9 @@
 #include "automation/verification.h"
 
-#include <gumbo.h>
-
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSet>
-#include <QTimer>
-#include <vector>
 
+#include "automation/host_gate.h"
+#include "automation/tag_scanner.h"
 #include "automation/url_parts.h"
 
 namespace quorvik {
@@ -26,44 +20,6 @@ QString normalized_parts(const UrlParts& p) {
     return p.scheme + "://" + p.authority + strip_slashes(p.path);
 }
 
-void collect(const GumboNode* root, QStringList& links) {
-    // Iterative walk: hostile pages nest deeply.
-    std::vector<const GumboNode*> stack{root};
-    while (!stack.empty()) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
-        const GumboElement& el = node->v.element;
-        for (const char* name : {"href", "src"}) {
-            const GumboAttribute* attr = gumbo_get_attribute(&el.attributes, name);
-            if (attr && attr->value && *attr->value) links.append(QString::fromUtf8(attr->value));
-        }
-        for (unsigned i = el.children.length; i > 0; --i) {
-            stack.push_back(static_cast<const GumboNode*>(el.children.data[i - 1]));
-        }
-    }
-}
-
-QString http_error_text(QNetworkReply* reply, const QString& url) {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 400) {
-        const QString reason =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-        const QString kind = status < 500 ? "Client Error" : "Server Error";
-        return QString("%1 %2: %3 for url: %4").arg(status).arg(kind, reason, url);
-    }
-    switch (reply->error()) {
-        case QNetworkReply::TooManyRedirectsError:
-            return QString("Too many redirects (the page redirects in a loop) for url: %1")
-                .arg(url);
-        case QNetworkReply::OperationCanceledError:
-        case QNetworkReply::TimeoutError:
-            return QString("Timed out waiting for %1").arg(url);
-        default:
-            return QString("Could not fetch %1: %2").arg(url, reply->errorString());
-    }
-}
-
 }  // namespace
 
 QString normalize_url(const QString& text) {
@@ -71,10 +27,9 @@ QString normalize_url(const QString& text) {
 }
 
 void LinkCollector::feed(const QByteArray& utf8_html) {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8_html.constData(),
-                                                   size_t(utf8_html.size()));
-    collect(output->root, links);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    for (const std::string& link :
+         scan_start_tag_links(std::string_view(utf8_html.constData(), size_t(utf8_html.size()))))
+        links.append(QString::fromStdString(link));
 }
 
 QByteArray drop_invalid_utf8(const QByteArray& bytes) {
@@ -122,79 +77,22 @@ QByteArray drop_invalid_utf8(const QByteArray& bytes) {
 
 FetchResult fetch_page(const QString& url, const FetchOptions& options) {
     FetchResult result;
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    if (!request.url().isValid() || request.url().scheme().isEmpty()) {
-        result.error =
-            QString("Invalid URL '%1': No scheme supplied or the address is not valid.").arg(url);
+    if (const QString invalid = invalid_url_error(url); !invalid.isEmpty()) {
+        result.error = invalid;
         return result;
     }
-    request.setHeader(QNetworkRequest::UserAgentHeader, "Mozilla/5.0");
-    request.setTransferTimeout(options.timeout_ms);
-    QNetworkReply* reply = manager.get(request);
-    reply->setReadBufferSize(256 * 1024);
-
-    QByteArray body;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        const qint64 room = options.max_body_bytes - body.size();
-        body += reply->read(std::max<qint64>(room, 0));
-        if (body.size() >= options.max_body_bytes) {
-            result.truncated = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer cancel_check;
-    bool cancelled = false;
-    if (options.cancel) {
-        QObject::connect(&cancel_check, &QTimer::timeout, &loop, [&] {
-            if (!options.cancel->load()) return;
-            cancelled = true;
-            reply->abort();
-        });
-        cancel_check.start(100);
-    }
-    bool overdue = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        overdue = true;
-        reply->abort();
-    });
-    deadline.start(options.total_timeout_ms);
-    if (!reply->isFinished()) {
-        loop.exec(options.exclude_user_input ? QEventLoop::ExcludeUserInputEvents
-                                             : QEventLoop::AllEvents);
-    }
-    // The loop also ends when the thread or the program is told to quit;
-    // whatever arrived by then is not the page.
-    if (cancelled || !reply->isFinished() || (options.cancel && options.cancel->load())) {
-        delete reply;
+    const auto slot = HostGate::instance().acquire(authority_of(QUrl(url)),
+                                                   [&options] { return options.cut_short(); });
+    if (!slot) {
         result.cancelled = true;
         result.error = "The program is closing.";
         return result;
     }
-    if (overdue) {
-        delete reply;
-        result.error =
-            QString("Timed out waiting for %1: the page did not arrive within %2 seconds.")
-                .arg(url)
-                .arg(options.total_timeout_ms / 1000.0);
-        return result;
-    }
-
-    if (!result.truncated) {
-        if (reply->error() != QNetworkReply::NoError) {
-            result.error = http_error_text(reply, url);
-            delete reply;
-            return result;
-        }
-        const qint64 room = options.max_body_bytes - body.size();
-        body += reply->read(std::max<qint64>(room, 0));
-    }
-    delete reply;
-    result.body = drop_invalid_utf8(body);
+    FetchTrace trace = fetch_trace(url, options);
+    result.error = trace.error;
+    result.truncated = trace.truncated;
+    result.cancelled = trace.cancelled;
+    if (trace.error.isEmpty()) result.body = drop_invalid_utf8(trace.body);
     return result;
 }
 

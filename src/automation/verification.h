@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 
+#include "automation/fetch_trace.h"
 #include "core/json_text.h"
 
 namespace quorvik {
@@ -15,7 +16,7 @@ namespace quorvik {
 QString normalize_url(const QString& text);
 
 // The links of an HTML document: the href, then the src, of every start tag
-// in document order; script and style content is text.
+// in document order (scan_start_tag_links).
 class LinkCollector {
   public:
     void feed(const QByteArray& utf8_html);
@@ -33,20 +34,9 @@ struct VerificationResult {
     bool cancelled = false;
 };
 
-struct FetchOptions {
-    int timeout_ms = 20000;  // without any data
-    // The whole fetch, however steadily the data trickles in.
-    int total_timeout_ms = 30000;
-    qint64 max_body_bytes = 20 * 1024 * 1024;  // a hostile page cannot exhaust memory
-    // Set by another thread to end the fetch at once (program shut-down).
-    std::shared_ptr<std::atomic_bool> cancel;
-    // On the main thread: keep painting the window, but take no input.
-    bool exclude_user_input = false;
-};
-
-// One GET with "User-Agent: Mozilla/5.0"; the body is UTF-8 with invalid bytes
-// dropped. Runs a local event loop, so it works on any thread with a Qt
-// application present; it touches no shared state.
+// One GET with "User-Agent: Mozilla/5.0" through the host gate; the body is
+// UTF-8 with invalid bytes dropped. Runs a local event loop, so it works on
+// any thread with a Qt application present.
 struct FetchResult {
     QByteArray body;  // valid UTF-8
     QString error;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "automation/tag_scanner.h"
 #include "automation/url_parts.h"
 #include "support/http_server.h"
 #include "support/qt_printers.h"
@@ -77,7 +78,7 @@ TEST(LinkCollector, HrefThenSrcInDocumentOrder) {
          {"/yes"}},
         {R"(<a href="/a?x=1&amp;y=2">)", {"/a?x=1&y=2"}},
         {R"(<a href="">empty</a><a>none</a><iframe src="/f">)", {"/f"}},
-        {R"(<a href="/first" href="/second">)", {"/first"}},  // the HTML5 parser keeps the first
+        {R"(<a href="/first" href="/second">)", {"/second"}},  // the last value counts
         {R"(<!-- <a href="/comment"> --><table><a href="/fostered"></a></table>)", {"/fostered"}},
     };
     for (const auto& c : cases) {
@@ -85,6 +86,53 @@ TEST(LinkCollector, HrefThenSrcInDocumentOrder) {
         collector.feed(c.html);
         EXPECT_EQ(collector.links, c.links) << c.html;
     }
+}
+
+// Start tags as the rule reads them, not as a tree builder nests them.
+TEST(TagScanner, StartTagsWhateverTheElement) {
+    struct Case {
+        const char* html;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        // Inside elements whose content a tree builder keeps as text.
+        {R"(<textarea><a href="/t"></textarea>)", {"/t"}},
+        {R"(<title><a href="/ti"></title>)", {"/ti"}},
+        {R"(<xmp><a href="/x"></xmp><noembed><a href="/ne"></noembed>)", {"/x", "/ne"}},
+        {R"(<noframes><a href="/nf"></noframes><iframe><a href="/if"></iframe>)", {"/nf", "/if"}},
+        {R"(<plaintext><a href="/p1"></plaintext><a href="/p2">)", {"/p1", "/p2"}},
+        {R"(<noscript><img src="/ns"></noscript>)", {"/ns"}},
+        // Only script and style are raw text, ended by their own end tag.
+        {R"(<script><a href="/no"></SCRIPT ><a href="/s">)", {"/s"}},
+        {R"(<style>a{}</styles><a href="/no"></style/><a href="/st">)", {"/st"}},
+        {R"(<script src="/js"><a href="/never">)", {"/js"}},
+        {R"(<script>x</script)", {}},
+        // Attributes: the last of two counts, any letter case, quoting.
+        {R"(<a HREF="/1" href='/2' Href=/3>)", {"/3"}},
+        {R"(<img src="/s" SRC="" href="/h">)", {"/h"}},
+        {R"(<a/href="/slash"/>)", {"/slash"}},
+        {"<a\nhref\n=\n\"/nl\"\n>", {"/nl"}},
+        {R"(<a href>x<a href="">y<a src=>)", {}},
+        {R"(<svg><a xlink:href="/xl"></a></svg>)", {}},
+        {R"(<a data-href="/d" =href="/e">)", {}},
+        // Character references in values.
+        {R"(<a href="/a?x=1&amp;y=2&#x2F;&#47;&sol;">)", {"/a?x=1&y=2///"}},
+        {R"(<a href="/?a=1&copy=2&notit;&not;&amp">)", {"/?a=1&copy=2&notit;\xc2\xac&"}},
+        {R"(<a href="&#0;&#x80;&#xD800;&#1114112;&#;&#x;">)",
+         {"\xef\xbf\xbd\xe2\x82\xac\xef\xbf\xbd\xef\xbf\xbd&#;&#x;"}},
+        // No tags in comments, doctypes, processing instructions or end tags.
+        {R"(<!-- <a href="/c"> --><!--><a href="/c1"><!---><a href="/c2">)", {"/c1", "/c2"}},
+        {R"(<!-- x --!><a href="/c3"><!DOCTYPE html><?xml v="<a href='/q'>"?><a href="/d">)",
+         {"/c3", "/d"}},
+        {R"(</a href="/end"><a href="/after">)", {"/after"}},
+        {R"(<![CDATA[<a href="/cd">]]>)", {}},
+        // Not a tag at all, or cut off by the end of the text.
+        {R"(< a href="/sp"><3 <a href="/ok">)", {"/ok"}},
+        {R"(<a href="/open)", {}},
+        {R"(<a href="/x" )", {}},
+        {"<", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scan_start_tag_links(c.html), c.links) << c.html;
 }
 
 TEST(DropInvalidUtf8, KeepsValidSequencesOnly) {

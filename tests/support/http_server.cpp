@@ -1,6 +1,7 @@
 #include "support/http_server.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
@@ -36,6 +37,8 @@ QByteArray reason_phrase(int status) {
             return "Forbidden";
         case 404:
             return "Not Found";
+        case 429:
+            return "Too Many Requests";
         case 500:
             return "Internal Server Error";
         case 503:
@@ -77,18 +80,19 @@ class TestHttpServer::Worker : public QObject {
     explicit Worker(TestHttpServer& owner) : m_owner(owner) {}
 
     quint16 listen() {
-        m_clock.start();
+        if (!m_clock.isValid()) m_clock.start();
         // Created here, on the server's thread, so that it belongs to it.
-        m_server = new QTcpServer(this);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection()) accept(socket);
+        auto* server = new QTcpServer(this);
+        m_servers.append(server);
+        connect(server, &QTcpServer::newConnection, this, [this, server] {
+            while (QTcpSocket* socket = server->nextPendingConnection()) accept(socket);
         });
-        if (!m_server->listen(QHostAddress::LocalHost, 0)) return 0;
-        return m_server->serverPort();
+        if (!server->listen(QHostAddress::LocalHost, 0)) return 0;
+        return server->serverPort();
     }
 
     void stop() {
-        if (m_server) m_server->close();
+        for (QTcpServer* server : std::as_const(m_servers)) server->close();
         for (const QPointer<QTcpSocket>& s : std::as_const(m_sockets))
             if (s) s->abort();
     }
@@ -129,7 +133,11 @@ class TestHttpServer::Worker : public QObject {
             if (buffer->size() < end + 4 + length) return;
             request.body = buffer->mid(end + 4, length);
             request.received_ms = m_clock.elapsed();
+            request.port = socket->localPort();
             *done = true;
+            m_open.insert(socket, request.port);
+            m_owner.in_flight(request.port, +1);
+            connect(socket, &QObject::destroyed, this, [this, socket] { answered(socket); });
             respond(socket, m_owner.answer(request));
         });
     }
@@ -137,6 +145,7 @@ class TestHttpServer::Worker : public QObject {
     void respond(QTcpSocket* socket, const HttpResponse& response) {
         if (response.hang) return;
         if (response.drop) {
+            answered(socket);
             socket->abort();
             return;
         }
@@ -184,7 +193,7 @@ class TestHttpServer::Worker : public QObject {
         QByteArray block;
         while (block.size() < 64 * 1024) block += response.body.isEmpty() ? "x" : response.body;
         auto sent = std::make_shared<qint64>(0);
-        auto pump = [socket, block, sent, total = response.stream_bytes] {
+        auto pump = [this, socket, block, sent, total = response.stream_bytes] {
             while (socket && socket->bytesToWrite() < 512 * 1024 && *sent < total) {
                 const qint64 n = std::min<qint64>(block.size(), total - *sent);
                 socket->write(block.constData(), n);
@@ -196,12 +205,23 @@ class TestHttpServer::Worker : public QObject {
         pump();
     }
 
-    static void finish(const QPointer<QTcpSocket>& socket) {
-        if (socket) socket->disconnectFromHost();
+    void finish(const QPointer<QTcpSocket>& socket) {
+        if (!socket) return;
+        answered(socket);
+        socket->disconnectFromHost();
+    }
+
+    // The last byte is handed over: the request is no longer in flight.
+    void answered(QObject* socket) {
+        const auto it = m_open.find(socket);
+        if (it == m_open.end()) return;
+        m_owner.in_flight(it.value(), -1);
+        m_open.erase(it);
     }
 
     TestHttpServer& m_owner;
-    QTcpServer* m_server = nullptr;
+    QList<QTcpServer*> m_servers;
+    QHash<QObject*, quint16> m_open;  // answers under way, by socket
     QList<QPointer<QTcpSocket>> m_sockets;
     QElapsedTimer m_clock;
 };
@@ -253,6 +273,35 @@ void TestHttpServer::route(const QString& path, Handler handler) {
         }
     }
     m_routes.append({key, std::move(handler)});
+}
+
+quint16 TestHttpServer::add_port() {
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        m_worker, [this, &port] { port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+    return port;
+}
+
+QString TestHttpServer::url(quint16 port, const QString& path) const {
+    return QString("http://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+void TestHttpServer::in_flight(quint16 port, int delta) {
+    std::lock_guard lock(m_mutex);
+    m_in_flight[port] += delta;
+    m_in_flight_total += delta;
+    m_peak_per_port = std::max(m_peak_per_port, m_in_flight[port]);
+    m_peak_total = std::max(m_peak_total, m_in_flight_total);
+}
+
+int TestHttpServer::peak_in_flight_per_port() const {
+    std::lock_guard lock(m_mutex);
+    return m_peak_per_port;
+}
+
+int TestHttpServer::peak_in_flight() const {
+    std::lock_guard lock(m_mutex);
+    return m_peak_total;
 }
 
 QList<HttpRequest> TestHttpServer::requests() const {

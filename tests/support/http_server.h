@@ -21,6 +21,7 @@ struct HttpRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     qint64 received_ms = 0;  // since the server started
+    quint16 port = 0;        // the port it came in on
 };
 
 struct HttpResponse {
@@ -59,15 +60,25 @@ class TestHttpServer {
     void route(const QString& path, HttpResponse response);
     void route(const QString& path, Handler handler);
 
+    // One more port on 127.0.0.1 with the same routes; 0 when none is free.
+    quint16 add_port();
+    QString url(quint16 port, const QString& path) const;
+
     // Requests received so far, in order.
     QList<HttpRequest> requests() const;
     int hits(const QString& path) const;
+
+    // Requests read but not yet answered in full, at most at once, on any
+    // one port and on all together.
+    int peak_in_flight_per_port() const;
+    int peak_in_flight() const;
 
     class Worker;
 
   private:
     friend class Worker;
     HttpResponse answer(const HttpRequest& request);
+    void in_flight(quint16 port, int delta);
 
     mutable std::mutex m_mutex;
     QList<QPair<QByteArray, Handler>> m_routes;
@@ -76,6 +87,10 @@ class TestHttpServer {
     Worker* m_worker = nullptr;
     quint16 m_port = 0;
     std::atomic<bool> m_finished = false;
+    QMap<quint16, int> m_in_flight;
+    int m_in_flight_total = 0;
+    int m_peak_per_port = 0;
+    int m_peak_total = 0;
 };
 
 // What a test page reported with fetch('/report?field=…&value=…'), the
