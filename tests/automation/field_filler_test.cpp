@@ -317,7 +317,8 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
             for (const QString& field : changed) {
                 const bool listed = std::any_of(form.fields.begin(), form.fields.end(),
                                                 [&](const auto& f) { return field == f.first; });
-                EXPECT_TRUE(listed) << field << " got \"" << seen.value(field) << '"';
+                EXPECT_TRUE(listed)
+                    << field.toStdString() << " got \"" << seen.value(field).toStdString() << '"';
             }
             for (const auto& [field, what] : form.fields) {
                 ASSERT_TRUE(seen.contains(field)) << field;
@@ -375,7 +376,9 @@ TYPED_TEST(RealForms, APasswordGoesOnlyIntoAPasswordBox) {
         QStringList log;
         const QMap<QString, QString> seen = this->fill("/password_names.html", plan, &log);
         for (auto it = seen.begin(); it != seen.end(); ++it) {
-            if (it.key() != "secret") EXPECT_NE(it.value(), "pw123") << it.key().toStdString();
+            if (it.key() != "secret") {
+                EXPECT_NE(it.value(), "pw123") << it.key().toStdString();
+            }
         }
         EXPECT_EQ(seen.value("secret"), "pw123");
         EXPECT_THAT(log, ::testing::Contains(QString(
