@@ -26,10 +26,11 @@ json.dump({"profile": {"site_name": "Unprivileged Brand"}, "sites": sites}, open
 PY
   echo "name,url" > "$root/app/data/exports/sites.csv"
   chown -R nobody "$root/home"
+  chmod 700 "$root/home"
   chmod 755 "$root"
 }
 
-# Runs the program as nobody, lets it settle, ends it with SIGTERM (which
+# Runs the program as nobody, lets it start, ends it with SIGTERM (which
 # saves); prints the exit status.
 run_as_nobody() {
   local root="$work/$1" status=0
@@ -38,8 +39,19 @@ run_as_nobody() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$root/app/program" \
     >"$root/stdout" 2>"$root/stderr" &
   local pid=$!
-  sleep 4
-  kill -TERM "$pid"
+  # Started once its data folder is in place (or it has given up); a busy
+  # machine may take a while to load the program.
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    grep -qi "already running" "$root/stderr" && break
+    find "$root/home/.local/share" -path '*/data/config.json' 2>/dev/null | grep -q . && break
+    sleep 0.1
+  done
+  sleep 2
+  kill -TERM "$pid" 2>/dev/null || true
+  # A program stuck at a message box is stopped, and fails the test.
+  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" || status=$?
   echo "$status"
 }
@@ -47,7 +59,7 @@ run_as_nobody() {
 # The per-user copy holds the state, and a change made there is saved.
 check_copy() {
   local root="$work/$1" moved
-  moved=$(find "$root/home/.local/share" -path '*/data/config.json' | head -n 1)
+  moved=$(find "$root/home/.local/share" -path '*/data/config.json' 2>/dev/null | head -n 1 || true)
   if [ -z "$moved" ]; then failures+=("$1: no state file in the per-user folder"); return; fi
   python3 - "$moved" <<'PY' || failures+=("$1: the per-user state file lost data")
 import json, sys
