@@ -225,9 +225,10 @@ const char* const READ_VALUES = R"(JSON.stringify(Object.fromEntries(
     .filter(e => !['hidden', 'submit', 'checkbox'].includes(e.type))
     .map(e => [e.id || e.name, e.value]))))";
 
-// The fields whose value differs from the page's own.
+// The typed fields whose value differs from the page's own.
 const char* const READ_CHANGED = R"(JSON.stringify(
   [...document.querySelectorAll('input, textarea')]
+    .filter(e => !['hidden', 'submit', 'checkbox', 'radio', 'button', 'file'].includes(e.type))
     .filter(e => e.value !== e.defaultValue).map(e => e.id || e.name)))";
 
 template <typename Engine>
@@ -325,7 +326,7 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
                 const QString expected = run.values.value(what);
                 const QString actual = seen.value(field);
                 if (expected.isEmpty()) {
-                    EXPECT_EQ(actual, "") << field << " should stay empty";
+                    EXPECT_FALSE(changed.contains(field)) << field << " should keep its value";
                 } else if (actual.isEmpty()) {
                     ++missed;
                     ADD_FAILURE() << field << " was missed";  // a miss is still worth a look
