@@ -29,7 +29,7 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
 
-python3 - "$work/app/data" <<'PY'
+python3 - "$work/app/data" "$XDG_CONFIG_HOME" <<'PY'
 import json, sys, os
 d = sys.argv[1]
 raw = open(os.path.join(d, "config.json"), "rb").read()
@@ -40,9 +40,11 @@ assert list(c) == ["profile", "website_profiles", "sites", "seo", "progress", "o
 p = c["profile"]
 assert p["site_name"] == "Legacy Brand", p
 assert p["founding_year"] == "2001", p
-# No secret store and no key file in this start: the password stays as the
-# file gave it, never re-saved as empty.
-assert p["password"] == "pw", p["password"]
+# No secret store and nothing protected yet: a key file is made and the
+# legacy plain password is written protected.
+assert p["password"].startswith("enc:v1:"), p["password"]
+key = os.path.join(sys.argv[2], "Quorvik", "Quorvik Link Builder", "state-file.key")
+assert os.path.exists(key) and oct(os.stat(key).st_mode & 0o777) == "0o600", key
 assert list(p)[-1] == "active_template" and len(p) == 22, list(p)
 s = c["sites"][0]
 assert s["name"] == "Old Site" and s["signup_url"] == "https://old.test/join", s
