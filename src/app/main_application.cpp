@@ -365,10 +365,9 @@ OnboardingWizard* MainApplication::_show_onboarding_wizard() {
 
 void MainApplication::_on_onboarding_complete(bool /*skipped*/) {
     _save_config();
-    m_messages->_silent_popup(
-        "Setup Complete!",
-        "Your profile is configured.\n\nNext: Add backlinks sites or load "
-        "from our starter directory.");
+    m_messages->_silent_popup("Setup Complete!",
+                              "Your profile is configured.\n\nNext: Add backlinks sites or load "
+                              "from our starter directory.");
 }
 
 void MainApplication::show_skill_selector() {

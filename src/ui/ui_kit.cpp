@@ -423,8 +423,7 @@ QLineEdit* entry(QWidget* parent, const QString& name, const QString& text) {
     return e;
 }
 
-QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text,
-                         int max_chars) {
+QPlainTextEdit* text_box(QWidget* parent, const QString& name, const QString& text, int max_chars) {
     auto* box = new LimitedTextBox(text, parent, max_chars);
     box->setTabChangesFocus(true);
     name_field(box, name);
