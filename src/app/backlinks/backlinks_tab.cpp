@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -301,6 +302,24 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     connect(m_site_tree, &QTreeWidget::itemDoubleClicked, this, [this] { open_site_dialog(); });
     layout->addWidget(m_site_tree);
 
+    m_verify_row = new QWidget(column);
+    m_verify_row->setObjectName("verify_progress_row");
+    auto* verify_layout = new QHBoxLayout(m_verify_row);
+    verify_layout->setContentsMargins(0, 0, 0, 0);
+    m_verify_bar = new QProgressBar(m_verify_row);
+    m_verify_bar->setObjectName("verify_progress_bar");
+    m_verify_bar->setTextVisible(false);
+    m_verify_label = new QLabel(m_verify_row);
+    m_verify_label->setObjectName("verify_progress_label");
+    ui::name_field(m_verify_bar, "Verification progress");
+    verify_layout->addWidget(m_verify_bar, 1);
+    verify_layout->addWidget(m_verify_label);
+    // Not among the column's buttons: it is shown only while a pass runs.
+    verify_layout->addWidget(ui::action_button(m_verify_row, "Stop", this,
+                                               [this] { m_processing->stop_verify_all(); }));
+    m_verify_row->hide();
+    layout->addWidget(m_verify_row);
+
     // Ten buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
@@ -565,6 +584,14 @@ void BacklinksTab::set_verifying(bool running) {
         b->setEnabled(!running);
         b->setText(running ? "Verifying..." : "Verify Selected");
     }
+}
+
+void BacklinksTab::show_verify_progress(int done, int total) {
+    m_verify_row->setVisible(total > 0);
+    if (total <= 0) return;
+    m_verify_bar->setRange(0, total);
+    m_verify_bar->setValue(done);
+    m_verify_label->setText(QString("Verifying %1 of %2").arg(done).arg(total));
 }
 
 // ------------------------------------------------------------ site editing

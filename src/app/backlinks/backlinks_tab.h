@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 class QWidget;
@@ -57,6 +58,7 @@ class BacklinksTab : public QObject, public SiteQueueView {
     std::optional<int> _selected_site_index() const override;
     void select_site(int position) override;
     void set_verifying(bool running) override;
+    void show_verify_progress(int done, int total) override;
     void _restore_selection();
     int _find_next_progress_index() const;
 
@@ -102,6 +104,9 @@ class BacklinksTab : public QObject, public SiteQueueView {
     int m_current_progress_index = 0;
 
     QTreeWidget* m_site_tree = nullptr;
+    QWidget* m_verify_row = nullptr;  // a "Verify All" pass: bar, count and Stop
+    QProgressBar* m_verify_bar = nullptr;
+    QLabel* m_verify_label = nullptr;
     QLabel* m_stats_label = nullptr;
     QPlainTextEdit* m_site_details = nullptr;
     QPlainTextEdit* m_profile_log = nullptr;

@@ -2,9 +2,12 @@
 // widgets or files: they post messages, handled here on the main thread.
 #include "app/backlinks/site_processing.h"
 
+#include <QHash>
+
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
+#include "automation/polite_fetch.h"
 #include "automation/site_submission.h"
 #include "automation/verification.h"
 #include "core/storage.h"
@@ -164,22 +167,20 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
 
 // ---------------------------------------------------------- verification
 
-VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
+SiteProcessing::SiteCheck SiteProcessing::_site_check(const BacklinkSite& site, const Json& brand) {
     BacklinkSite copy;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
         copy = site;
     }
-    const QString page_url = qs(!copy.profile_url.empty()    ? copy.profile_url
-                                : !copy.backlink_url.empty() ? copy.backlink_url
-                                                             : copy.signup_url);
-    const QStringList expected = to_qlist(copy.all_target_urls(brand));
-    FetchOptions fetch = m_ctx.options.fetch;
-    fetch.cancel = m_ctx.workers.cancel_flag();
-    const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
-    // A fetch cut short is no verdict: the record stays as it was.
-    if (r.cancelled) return r;
+    return {qs(!copy.profile_url.empty()    ? copy.profile_url
+               : !copy.backlink_url.empty() ? copy.backlink_url
+                                            : copy.signup_url),
+            to_qlist(copy.all_target_urls(brand)), qs(copy.name)};
+}
 
+void SiteProcessing::_record_verdict(BacklinkSite& site, const VerificationResult& r,
+                                     qsizetype expected) {
     std::lock_guard lock(m_ctx.state.records_mutex);
     site.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
     site.backlink_verified = r.verified;
@@ -190,10 +191,19 @@ VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& 
         site.status = "Needs Follow-Up";
         site.last_result = r.error.isEmpty() ? ss(QString("Matched %1 of %2 expected links on %3")
                                                       .arg(r.matched_urls.size())
-                                                      .arg(expected.size())
+                                                      .arg(expected)
                                                       .arg(r.checked_url))
                                              : ss("Verification failed: " + r.error);
     }
+}
+
+VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
+    const SiteCheck check = _site_check(site, brand);
+    FetchOptions fetch = m_ctx.options.fetch;
+    fetch.cancel = m_ctx.workers.cancel_flag();
+    const VerificationResult r = verify_backlink_urls(check.page_url, check.expected, fetch);
+    // A fetch cut short is no verdict: the record stays as it was.
+    if (!r.cancelled) _record_verdict(site, r, check.expected.size());
     return r;
 }
 
@@ -235,22 +245,104 @@ void SiteProcessing::verify_all_sites() {
         m_ctx.messages._silent_popup("No Sites", "No sites are loaded.");
         return;
     }
+    if (verifying_all) {
+        m_ctx.messages._silent_popup("Busy", "A verification pass is already running.");
+        return;
+    }
     m_ctx.messages._silent_popup(
         "Verifying",
         QString("Checking %1 sites in the background. Results will update when complete.")
             .arg(m_ctx.state.sites.size()));
     auto pass = m_ctx.state.sites;  // the sites in the list when the pass starts
-    m_ctx.workers.start([this, pass] { _verify_all_worker(pass); });
+    verifying_all = true;
+    m_verify_stop = std::make_shared<std::atomic_bool>(false);
+    m_view.show_verify_progress(0, int(pass.size()));
+    m_ctx.workers.start([this, pass, stop = m_verify_stop] { _verify_all_worker(pass, stop); });
 }
 
-void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass) {
+void SiteProcessing::stop_verify_all() {
+    if (m_verify_stop) m_verify_stop->store(true);
+}
+
+void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
+                                        std::shared_ptr<std::atomic_bool> stop) {
+    const int total = int(pass.size());
+    int done = 0;
     int verified = 0;
-    for (const auto& site : pass) {
-        if (m_ctx.workers.cancel_flag()->load()) return;
-        if (_verify_site(*site, m_ctx.state.brand_snapshot()).verified) ++verified;
+    QStringList failures;
+    auto record = [&](BacklinkSite& site, const SiteCheck& check, const VerificationResult& r) {
+        _record_verdict(site, r, check.expected.size());
+        ++done;
+        if (r.verified) {
+            ++verified;
+        } else {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            failures.append(QString("%1: %2").arg(check.name, qs(site.last_result)));
+        }
+    };
+
+    // A page that several sites share is fetched once.
+    QStringList pages;
+    QHash<QString, int> page_of;
+    std::vector<std::vector<size_t>> sites_of;
+    for (size_t i = 0; i < pass.size(); ++i) {
+        const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
+        if (check.page_url.isEmpty()) {
+            record(*pass[i], check,
+                   verify_backlink_urls({}, check.expected));  // no fetch: the error alone
+            continue;
+        }
+        auto it = page_of.constFind(check.page_url);
+        if (it == page_of.constEnd()) {
+            it = page_of.insert(check.page_url, int(pages.size()));
+            pages.append(check.page_url);
+            sites_of.emplace_back();
+        }
+        sites_of[size_t(it.value())].push_back(i);
+    }
+    if (done > 0) m_ctx.workers.post(msg::VerifyProgress{done, total});
+
+    PoliteOptions options;
+    options.fetch = m_ctx.options.fetch;
+    options.fetch.cancel = m_ctx.workers.cancel_flag();
+    options.fetch.stop = stop;
+    fetch_politely(pages, options, [&](int page, FetchTrace trace) {
+        const QByteArray html =
+            trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
+        trace.body.clear();
+        for (size_t i : sites_of[size_t(page)]) {
+            // The brand values as they stand now.
+            const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
+            VerificationResult r;
+            if (trace.error.isEmpty()) {
+                r = match_expected_links(pages[page], html, check.expected);
+            } else {
+                r.checked_url = pages[page];
+                r.error = trace.error;
+            }
+            record(*pass[i], check, r);
+        }
+        m_ctx.workers.post(msg::VerifyProgress{done, total});
+    });
+    // Stopped, or cut short by a close: the sites not done stay as they were.
+    if ((stop->load() || options.fetch.cancel->load()) && done < total) {
+        m_ctx.workers.post(msg::VerifyAllStopped{verified, done, total, failures});
+        return;
     }
     // The total is corrected to the list's size when handled.
-    m_ctx.workers.post(msg::VerifyAllDone{verified, int(pass.size())});
+    m_ctx.workers.post(msg::VerifyAllDone{verified, total, failures});
+}
+
+void SiteProcessing::_end_verify_all(const QStringList& failures) {
+    verifying_all = false;
+    m_verify_stop.reset();
+    m_view.show_verify_progress(0, 0);
+    for (const QString& line : failures)
+        m_view._append_profile_log(QString("Not verified: %1").arg(line));
+    m_view.persist_sites(false);
+    m_view.refresh_site_tree();
+    m_view.update_site_details();
+    m_ctx.save_config();
 }
 
 // --------------------------------------------------------------- messages
@@ -294,11 +386,21 @@ void SiteProcessing::_register_handlers() {
             m_ctx.messages._silent_popup("Verification Incomplete", m.result);
         }
     });
+    w.on<msg::VerifyProgress>([this](const msg::VerifyProgress& m) {
+        // The table is not redrawn during a pass; only the row moves.
+        if (verifying_all) m_view.show_verify_progress(m.done, m.total);
+        emit verify_progress(m.done, m.total);
+    });
+    w.on<msg::VerifyAllStopped>([this](const msg::VerifyAllStopped& m) {
+        _end_verify_all(m.failures);
+        m_ctx.messages._silent_popup("Verification Stopped",
+                                     QString("Verified %1 of %2 sites checked; %3 not checked.")
+                                         .arg(m.verified)
+                                         .arg(m.done)
+                                         .arg(m.total - m.done));
+    });
     w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
-        m_view.persist_sites(false);
-        m_view.refresh_site_tree();
-        m_view.update_site_details();
-        m_ctx.save_config();
+        _end_verify_all(m.failures);
         m_ctx.messages._silent_popup(
             "Verification Complete",
             QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size()));

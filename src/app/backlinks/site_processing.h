@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -26,18 +27,40 @@ class SiteProcessing : public QObject {
     VerificationResult _verify_site(BacklinkSite& site, const Json& brand);
     void verify_selected_site();
     void verify_all_sites();
-    void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass);
+    // Ends the running "Verify All" pass: fetches in flight are cancelled
+    // and the sites not yet done keep their records.
+    void stop_verify_all();
+    void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
+                            std::shared_ptr<std::atomic_bool> stop);
 
     // A site worker runs.
     bool processing = false;
     // "Verify Selected" runs.
     bool verifying_selected = false;
+    // A "Verify All" pass runs.
+    bool verifying_all = false;
+
+  signals:
+    // A "Verify All" pass has done `done` of its `total` sites; main thread.
+    void verify_progress(int done, int total);
 
   private:
     void _register_handlers();
+    // The page a site is checked on, and what it must link to.
+    struct SiteCheck {
+        QString page_url;
+        QStringList expected;
+        QString name;
+    };
+    SiteCheck _site_check(const BacklinkSite& site, const Json& brand);
+    // `_verify_site`'s rules applied to the record, under the records lock.
+    void _record_verdict(BacklinkSite& site, const VerificationResult& r, qsizetype expected);
+    // The pass's end in the log, saved and redrawn.
+    void _end_verify_all(const QStringList& failures);
 
     TabContext m_ctx;
     SiteQueueView& m_view;
+    std::shared_ptr<std::atomic_bool> m_verify_stop;
 };
 
 }  // namespace quorvik

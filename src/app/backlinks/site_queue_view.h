@@ -23,6 +23,9 @@ class SiteQueueView {
     virtual void select_site(int position) = 0;
     // Shows that "Verify Selected" runs: its button waits for the verdict.
     virtual void set_verifying(bool running) = 0;
+    // The progress row of a "Verify All" pass: shown with the counts, or
+    // hidden when `total` is 0.
+    virtual void show_verify_progress(int done, int total) = 0;
 };
 
 }  // namespace quorvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -69,6 +70,19 @@ struct VerifySelectedDone {
 struct VerifyAllDone {
     int verified = 0;
     int total = 0;
+    QStringList failures;  // "{name}: {reason}" of each site not verified
+};
+// Sites of a "Verify All" pass done so far.
+struct VerifyProgress {
+    int done = 0;
+    int total = 0;
+};
+// The pass ended at the user's Stop; the sites not done are unchanged.
+struct VerifyAllStopped {
+    int verified = 0;
+    int done = 0;
+    int total = 0;
+    QStringList failures;
 };
 // A line from the profile auto-fill run.
 struct ProfileLog {
@@ -90,9 +104,10 @@ struct ProfileProcessingResult {
 
 }  // namespace msg
 
-using UiMessage = std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
-                               msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
-                               msg::ProfileProcessingResult>;
+using UiMessage =
+    std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
+                 msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
+                 msg::ProfileProcessingResult, msg::VerifyProgress, msg::VerifyAllStopped>;
 
 // The only channel from workers to the window: an unbounded FIFO that
 // workers fill and the main thread drains.

@@ -23,7 +23,9 @@ constexpr std::array<const char*, std::variant_size_v<UiMessage>> KIND_NAMES = {
     "verify_all_done",
     "profile_log",
     "profile_pause",
-    "profile_processing_result"};
+    "profile_processing_result",
+    "verify_progress",
+    "verify_all_stopped"};
 
 }  // namespace
 

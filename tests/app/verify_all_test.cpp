@@ -1,0 +1,217 @@
+// "Verify All" through the real window: many pages at once, the progress
+// row, Stop, and a close mid-pass, against pages served on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/site_processing.h"
+#include "app/main_application.h"
+#include "automation/host_gate.h"
+#include "support/http_server.h"
+#include "support/recording_dialogs.h"
+#include "support/temp_dirs.h"
+
+using namespace quorvik;
+using namespace quorvik::test;
+
+namespace {
+
+const QByteArray FULL = R"(<a href="https://brand.test/">home</a>
+<a href="https://brand.test/docs/">docs</a><a href="/pricing?ref=1">pricing</a>)";
+const QByteArray PARTIAL = R"(<a href="https://brand.test">x</a><a href="/docs">d</a>)";
+
+bool wait_until(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QTest::qWait(10);
+    return done();
+}
+
+Json site_map(const QString& name, const QString& profile) {
+    return Json{{"name", ss(name)}, {"profile_url", ss(profile)}, {"status", "Queued"}};
+}
+
+struct Window {
+    std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+    std::unique_ptr<MainApplication> app;
+
+    Window(const TempBase& dir, const Json& sites) {
+        Json c = Json::object();
+        c["profile"] = Json{{"site_name", "Brand Co"},
+                            {"default_target_url", "https://brand.test"},
+                            {"extra_link_1_url", "https://brand.test/docs"},
+                            {"extra_link_2_url", "https://brand.test/pricing"}};
+        c["sites"] = sites;
+        dir.write_json("data/config.json", c);
+        AppOptions o;
+        o.base_dir = dir.base();
+        o.resource_dir = dir.base();
+        o.dialogs = dialogs;
+        o.key_store = dir.key_store();
+        o.clock = [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 15, 0)); };
+        o.open_default_url = [](const QUrl&) { return true; };
+        o.restart = [] {};
+        o.theme_file = dir.base() + "/app_themes.json";
+        o.fetch.timeout_ms = 5000;
+        app = std::make_unique<MainApplication>(o);
+        app->window()->show();
+    }
+
+    SiteProcessing& processing() { return app->backlinks_tab().site_processing(); }
+    std::vector<std::shared_ptr<BacklinkSite>>& sites() { return app->state().sites; }
+    template <class W>
+    W* find(const QString& name) {
+        return app->window()->findChild<W*>(name);
+    }
+    QPushButton* button(const QString& text) {
+        for (QPushButton* b : app->window()->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    void click(const QString& text) { QTest::mouseClick(button(text), Qt::LeftButton); }
+    const RecordingDialogs::Shown* last_notice() {
+        for (auto it = dialogs->shown.rbegin(); it != dialogs->shown.rend(); ++it)
+            if (it->what.startsWith("notify")) return &*it;
+        return nullptr;
+    }
+    bool notice_is(const QString& title) {
+        const auto* n = last_notice();
+        return n && n->title == title;
+    }
+    QString text_boxes() {
+        QString all;
+        for (QPlainTextEdit* e : app->window()->findChildren<QPlainTextEdit*>())
+            all += e->toPlainText() + '\n';
+        return all;
+    }
+};
+
+HttpResponse late(const QByteArray& body, int ms, int status = 200) {
+    HttpResponse r = HttpResponse::html(body);
+    r.delay_ms = ms;
+    r.status = status;
+    return r;
+}
+
+}  // namespace
+
+TEST(VerifyAll, ConcurrentPassKeepsTheVerdictsAndShowsProgress) {
+    TestHttpServer server;
+    server.route("/full", late(FULL, 300));
+    server.route("/partial", late(PARTIAL, 300));
+    server.route("/gone", late("gone", 300, 404));
+    server.route("/shared", late(FULL, 300));
+    TempBase dir;
+    Window w(dir, Json::array({site_map("Full", server.url("/full")),
+                               site_map("Partial", server.url("/partial")),
+                               site_map("Gone", server.url("/gone")),
+                               site_map("Shared A", server.url("/shared")), site_map("No URL", ""),
+                               site_map("Shared B", server.url("/shared"))}));
+    std::vector<std::pair<int, int>> progress;
+    QObject::connect(&w.processing(), &SiteProcessing::verify_progress,
+                     [&](int done, int total) { progress.emplace_back(done, total); });
+
+    w.click("Verify All");
+    EXPECT_EQ(w.last_notice()->title, "Verifying");
+    QWidget* row = w.find<QWidget>("verify_progress_row");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isVisible());
+    w.click("Verify All");  // a second pass is refused while one runs
+    EXPECT_EQ(w.last_notice()->title, "Busy");
+    EXPECT_EQ(w.last_notice()->message, "A verification pass is already running.");
+    // The table is not redrawn during the pass; the row shows the count.
+    ASSERT_TRUE(wait_until([&] { return !progress.empty(); }));
+    EXPECT_TRUE(w.find<QLabel>("verify_progress_label")->text().startsWith("Verifying "));
+
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }));
+    EXPECT_EQ(w.last_notice()->message, "Verified 3 of 6 sites.");
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_EQ(server.hits("/shared"), 1);  // one fetch for both sites
+
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+
+    const auto& s = w.sites();
+    const std::pair<const char*, QString> verdicts[] = {
+        {"Verified", "Verified links on " + server.url("/full")},
+        {"Needs Follow-Up", "Matched 2 of 3 expected links on " + server.url("/partial")},
+        {"Needs Follow-Up",
+         "Verification failed: 404 Client Error: Not Found for url: " + server.url("/gone")},
+        {"Verified", "Verified links on " + server.url("/shared")},
+        {"Needs Follow-Up", "Verification failed: No profile URL available for verification."},
+        {"Verified", "Verified links on " + server.url("/shared")},
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(s[i]->status, verdicts[i].first) << i;
+        EXPECT_EQ(qs(s[i]->last_result), verdicts[i].second) << i;
+        EXPECT_EQ(s[i]->last_processed, "2026-12-16 09:15:00") << i;
+    }
+    // The sites that failed, one line each with the reason.
+    const QString log = w.text_boxes();
+    for (const char* name : {"Partial", "Gone", "No URL"})
+        EXPECT_TRUE(log.contains(QString("Not verified: %1: ").arg(name))) << name;
+    EXPECT_FALSE(log.contains("Not verified: Full"));
+}
+
+TEST(VerifyAll, StopLeavesTheSitesNotDoneAsTheyWere) {
+    TestHttpServer server;
+    Json sites = Json::array();
+    for (int i = 0; i < 6; ++i) {
+        server.route(QString("/p%1").arg(i), late(FULL, 700));
+        sites.push_back(site_map(QString("Site %1").arg(i), server.url(QString("/p%1").arg(i))));
+    }
+    TempBase dir;
+    Window w(dir, sites);
+    std::vector<Json> before;
+    for (const auto& s : w.sites()) before.push_back(s->to_dict());
+
+    w.click("Verify All");
+    // Two in flight on the one host: the first two are done after 700 ms.
+    ASSERT_TRUE(wait_until([&] { return server.requests().size() >= 3; }, 5000));
+    QTest::qWait(150);
+    w.click("Stop");
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
+    EXPECT_EQ(w.last_notice()->message, "Verified 2 of 2 sites checked; 4 not checked.");
+    EXPECT_FALSE(w.find<QWidget>("verify_progress_row")->isVisible());
+
+    ASSERT_TRUE(wait_until(
+        [&] { return dir.read_json("data/config.json")["sites"][0]["status"] == "Verified"; }));
+    const Json saved = dir.read_json("data/config.json")["sites"];
+    for (size_t i = 2; i < before.size(); ++i) {
+        EXPECT_EQ(w.sites()[i]->to_dict(), before[i]) << i;
+        EXPECT_EQ(saved[i].dump(2, ' ', true), before[i].dump(2, ' ', true)) << i;
+    }
+    // The next pass may start.
+    w.click("Verify All");
+    EXPECT_EQ(w.last_notice()->title, "Verifying");
+    w.click("Stop");
+    ASSERT_TRUE(wait_until([&] { return !w.processing().verifying_all; }, 3000));
+}
+
+TEST(VerifyAll, ClosingMidPassIsQuickAndChangesNothingUnvisited) {
+    TestHttpServer server;
+    server.route("/hang", HttpResponse::hanging());
+    Json sites = Json::array();
+    for (int i = 0; i < 4; ++i)
+        sites.push_back(site_map(QString("S%1").arg(i), server.url("/hang")));
+    TempBase dir;
+    Window w(dir, sites);
+    std::vector<Json> before;
+    for (const auto& s : w.sites()) before.push_back(s->to_dict());
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return server.hits("/hang") == 1; }, 5000));
+    QElapsedTimer t;
+    t.start();
+    w.app->on_close();
+    EXPECT_LT(t.elapsed(), 1000);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(w.sites()[i]->to_dict(), before[i]) << i;
+    EXPECT_EQ(HostGate::instance().in_flight(), 0);
+}
