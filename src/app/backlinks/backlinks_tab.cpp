@@ -315,8 +315,8 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     verify_layout->addWidget(m_verify_bar, 1);
     verify_layout->addWidget(m_verify_label);
     // Not among the column's buttons: it is shown only while a pass runs.
-    verify_layout->addWidget(ui::action_button(m_verify_row, "Stop", this,
-                                               [this] { m_processing->stop_verify_all(); }));
+    verify_layout->addWidget(
+        ui::action_button(m_verify_row, "Stop", this, [this] { m_processing->stop_verify_all(); }));
     m_verify_row->hide();
     layout->addWidget(m_verify_row);
 
