@@ -118,13 +118,13 @@ BEGIN {
 }
 
 /^[ \t]*#[ \t]*include[ \t]*[<"]/ {
-    spec = $0
-    sub(/^[ \t]*#[ \t]*include[ \t]*/, "", spec)
-    quote = substr(spec, 1, 1)
-    spec = substr(spec, 2)
-    end = index(spec, quote == "<" ? ">" : "\"")
+    included = $0
+    sub(/^[ \t]*#[ \t]*include[ \t]*/, "", included)
+    quote = substr(included, 1, 1)
+    included = substr(included, 2)
+    end = index(included, quote == "<" ? ">" : "\"")
     if (end == 0) next
-    name = substr(spec, 1, end - 1)
+    name = substr(included, 1, end - 1)
     own = folder[FILENAME]
 
     if (quote == "<") {
