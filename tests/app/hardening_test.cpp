@@ -52,7 +52,7 @@ TEST(DataFolderLock, ASecondCopyOnTheSameFolderWritesNothing) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     auto first = std::make_unique<App>(dir);
-    first->m().profile_vars["founder_name"]->set("First Copy");
+    first->m().state().profile_vars["founder_name"]->set("First Copy");
     ASSERT_TRUE(first->m()._save_config());
     const QByteArray before = dir.read("data/config.json");
 
