@@ -377,7 +377,7 @@ void MainApplication::_on_onboarding_complete(bool /*skipped*/) {
     _save_config();
     m_messages->_silent_popup(
         "Setup Complete!",
-        "Your profile is configured.\n\nNext: Add backlinks m_state.sites or load "
+        "Your profile is configured.\n\nNext: Add backlinks sites or load "
         "from our starter directory.");
 }
 
