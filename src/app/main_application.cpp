@@ -308,10 +308,19 @@ void MainApplication::_build_tabs() {
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
 
     // The theme in use comes from the theme file, which lives apart from the data.
+    ThemeManager theme_manager(
+        m_options.theme_file, m_dialogs, [this] { return m_root; }, m_clock);
+    // Read while the program starts: a box here would block before the
+    // window, and the signal path, are up.
+    theme_manager.on_damaged([this](const QString& title, const QString& text) {
+        if (m_root && m_root->isVisible()) {
+            m_messages->_silent_popup(title, text, "warning");
+        } else {
+            m_window_notices.append({title, text});
+        }
+    });
     m_themes = new ThemeController(
-        m_root,
-        ThemeManager(
-            m_options.theme_file, m_dialogs, [this] { return m_root; }, m_clock),
+        m_root, std::move(theme_manager),
         [this](const QString& title, const QString& text) {
             m_messages->_silent_popup(title, text);
         },
@@ -348,6 +357,15 @@ void MainApplication::_finish_startup(bool first_run) {
     }
     if (!m_startup_notices.isEmpty() || !m_options.startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });
+    }
+    if (!m_window_notices.isEmpty()) {
+        connect(
+            m_root, &MainWindow::shown, this,
+            [this] {
+                for (const auto& [title, text] : std::exchange(m_window_notices, {}))
+                    m_messages->_silent_popup(title, text, "warning");
+            },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
 }
 

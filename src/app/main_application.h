@@ -155,6 +155,8 @@ class MainApplication : public QObject {
     ProfileCreationTab* m_profile_creation_tab = nullptr;
     QElapsedTimer m_start_time;
     QStringList m_startup_notices;
+    // Notifications held until the window is on screen: (title, text).
+    QList<QPair<QString, QString>> m_window_notices;
     bool m_show_window_on_run = true;
     bool m_is_first_run = false;
     bool m_terminating = false;

@@ -156,10 +156,13 @@ Json ThemeManager::_read() {
     }
     // Saving over it would lose every theme in it: keep it under another name.
     const QString kept = set_aside_damaged(m_path, m_clock());
-    if (m_dialogs) {
-        m_dialogs->message_box(parent(), Dialogs::Box::Warning, "Theme File Damaged",
-                               "The theme file could not be read. It was kept as:\n" + kept +
-                                   "\n\nThe built-in themes are used until a theme is saved.");
+    // Never a blocking box: this runs while the program starts.
+    const QString text = "The theme file could not be read. It was kept as:\n" + kept +
+                         "\n\nThe built-in themes are used until a theme is saved.";
+    if (m_report_damaged) {
+        m_report_damaged("Theme File Damaged", text);
+    } else if (m_dialogs) {
+        m_dialogs->notify(parent(), "Theme File Damaged", text, "warning");
     }
     return Json::object();
 }

@@ -89,6 +89,11 @@ class ThemeManager {
     // The active entry, else the first map entry, else "Dark Ocean".
     Theme get_current_theme();
 
+    // Where the "Theme File Damaged" notice goes; a notification by default.
+    void on_damaged(std::function<void(const QString& title, const QString& text)> report) {
+        m_report_damaged = std::move(report);
+    }
+
     const QString& path() const { return m_path; }
     Dialogs& dialogs() { return *m_dialogs; }
     QWidget* parent() const { return m_parent ? m_parent() : nullptr; }
@@ -102,6 +107,7 @@ class ThemeManager {
     std::shared_ptr<Dialogs> m_dialogs;
     std::function<QWidget*()> m_parent;
     std::function<QDateTime()> m_clock;
+    std::function<void(const QString&, const QString&)> m_report_damaged;
 };
 
 // WCAG contrast ratio of two colours (1 to 21).

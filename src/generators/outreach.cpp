@@ -181,7 +181,8 @@ QStringList outreach_site_labels(const QStringList& site_names) {
         }
         QString label;
         for (int n = 2;; ++n) {
-            label = QStringLiteral("%1 (%2)").arg(name).arg(n);
+            // Names are read literally: "%1" in a name is no marker.
+            label = name + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
             if (!taken.contains(label)) break;
         }
         taken.insert(label);

@@ -202,6 +202,73 @@ TEST(OutreachDraft, SitesOfOneNameCanEachBeChosen) {
     EXPECT_EQ(dir.read_json("data/config.json")["outreach"]["selected_site_name"], "Other");
 }
 
+TEST(OutreachTarget, AChosenLabelStoresTheSiteNameAndKeepsTheSite) {
+    TempBase dir;
+    Json config = state_with_sites(Json::array(
+        {named("Dup", "https://one.test/join"), named("Other", "https://other.test/join"),
+         named("Dup", "https://two.test/join"), named("", "https://nameless.test/join"),
+         named("Dup (2)", "https://three.test/join")}));
+    config["outreach"] = Json{{"outreach_type", "Broken-Link Outreach"}};
+    dir.write_json("data/config.json", config);
+    auto drafted_for = [](OutreachApp& a) {
+        a.press("Draft Outreach Email");
+        return a.output().section('\n', 1, 1);
+    };
+    {
+        OutreachApp a(dir);
+        a.m().tabview()->setCurrentIndex(2);
+        EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"Dup", "Other", "Dup (3)", "Dup (2)"}));
+        choose(a.site_menu(), "Dup (3)");
+        EXPECT_EQ(a.target(), "Dup");
+        EXPECT_EQ(a.site_menu()->currentText(), "Dup (3)");
+        EXPECT_EQ(drafted_for(a), "Possible broken link on two.test");
+        EXPECT_EQ(dir.read_json("data/config.json")["outreach"]["selected_site_name"], "Dup");
+
+        // The queue is redrawn: the same site stays chosen.
+        a.m().tabview()->setCurrentIndex(0);
+        a.click("Duplicate");
+        EXPECT_EQ(menu_items(a.site_menu()),
+                  (QStringList{"Dup", "Other", "Dup (3)", "Dup (2)", "Dup Copy"}));
+        EXPECT_EQ(a.site_menu()->currentText(), "Dup (3)");
+        EXPECT_EQ(a.target(), "Dup");
+        a.m().tabview()->setCurrentIndex(2);
+        EXPECT_EQ(drafted_for(a), "Possible broken link on two.test");
+
+        // A site whose name is another's label is its own entry.
+        choose(a.site_menu(), "Dup (2)");
+        EXPECT_EQ(a.target(), "Dup (2)");
+        EXPECT_EQ(drafted_for(a), "Possible broken link on three.test");
+        choose(a.site_menu(), "Dup (3)");
+        EXPECT_EQ(drafted_for(a), "Possible broken link on two.test");
+        a.m().on_close();
+    }
+    // The file holds the site's own name, which stands for its first site.
+    EXPECT_EQ(dir.read_json("data/config.json")["outreach"]["selected_site_name"], "Dup");
+    OutreachApp b(dir);
+    EXPECT_EQ(b.site_menu()->currentText(), "Dup");
+    b.m().tabview()->setCurrentIndex(2);
+    EXPECT_EQ(drafted_for(b), "Possible broken link on one.test");
+}
+
+TEST(OutreachTarget, NamesAreReadLiterally) {
+    TempBase dir;
+    Json config = state_with_sites(Json::array({named("Sale %1", "https://one.test/join"),
+                                                named("Sale %1", "https://two.test/join"),
+                                                named("%2 off", "https://three.test/join")}),
+                                   2);
+    config["outreach"] = Json{{"outreach_type", "Broken-Link Outreach"}};
+    dir.write_json("data/config.json", config);
+    OutreachApp a(dir);
+    a.m().tabview()->setCurrentIndex(2);
+    EXPECT_EQ(menu_items(a.site_menu()), (QStringList{"Sale %1", "Sale %1 (2)", "%2 off"}));
+    EXPECT_EQ(a.site_menu()->currentText(), "%2 off");
+    choose(a.site_menu(), "Sale %1 (2)");
+    EXPECT_EQ(a.target(), "Sale %1");
+    a.press("Draft Outreach Email");
+    EXPECT_TRUE(a.output().startsWith("SUBJECT\nPossible broken link on two.test\n"))
+        << a.output().toStdString();
+}
+
 TEST(OutreachCopy, CopiesTheDraftLayoutWithNamesUnchanged) {
     const char* brand = "Café Łódź 東京";
     TempBase dir;

@@ -179,6 +179,35 @@ TEST(ProcessSite, FailuresEndFailedAndAClosedBrowserAtThePauseIsTheNormalEnd) {
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 }
 
+TEST(ProcessSite, ClosingAtThePromptLeavesTheRecordToTheNextStart) {
+    TestHttpServer server;
+    server.route("/signup", HttpResponse::html(SIGNUP_FORM));
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("Local Dir", server.url("/signup"))})));
+    {
+        App a(dir, fast_workers);
+        a.click_row(0);
+        a.click("Process Selected");
+        ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000))
+            << log_lines(a).join("\n").toStdString();
+        // The user may have submitted the form already: the program closing
+        // is no failure of the site.
+        a.m().on_close();
+        EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+        const BacklinkSite& s = *a.m().state().sites[0];
+        EXPECT_EQ(s.status, "In Progress");
+        EXPECT_EQ(s.last_result, "Automation started");
+        const Json saved = dir.read_json("data/config.json")["sites"][0];
+        EXPECT_EQ(saved["status"], "In Progress");
+        EXPECT_EQ(saved["last_result"], "Automation started");
+    }
+    App b(dir, fast_workers);
+    const BacklinkSite& s = *b.m().state().sites[0];
+    EXPECT_EQ(s.status, "Needs Follow-Up");
+    EXPECT_EQ(s.last_result, "The previous run was interrupted before it finished.");
+}
+
 TEST(ProcessSite, RefusalsAndTheNextSiteRule) {
     TempBase dir;
     dir.write_json("data/config.json",

@@ -193,18 +193,28 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 }
 
-TEST(ProfileAutofillRun, ClosingDuringAPromptLeavesNoBrowser) {
+TEST(ProfileAutofillRun, ClosingDuringAPromptLeavesNoBrowserAndTheRecordAsStarted) {
     TestHttpServer server;
     server.route("/join", HttpResponse::html(SIGNUP_PAGE));
-    TempBase dir;
-    dir.write_json("data/config.json",
-                   state(Json::array({platform("Local", server.url("/join"))}), false));
-    App a(dir, fast_workers);
-    autofill(a);
-    ASSERT_TRUE(wait_for_prompts(a, 1)) << log_lines(a).join("\n").toStdString();
-    a.m().workers().shutdown();
-    EXPECT_TRUE(wait_for_no_descendants(10000).empty());
-    EXPECT_EQ(a.m().state().profiles[0]->status, "Failed");
+    // At either prompt: before the fill, and after it, when the user may
+    // have submitted the form already.
+    for (const bool wait_for_signup : {true, false}) {
+        SCOPED_TRACE(wait_for_signup ? "pre-fill prompt" : "post-fill prompt");
+        TempBase dir;
+        dir.write_json(
+            "data/config.json",
+            state(Json::array({platform("Local", server.url("/join"))}), wait_for_signup));
+        App a(dir, fast_workers);
+        autofill(a);
+        ASSERT_TRUE(wait_for_prompts(a, 1)) << log_lines(a).join("\n").toStdString();
+        a.m().workers().shutdown();
+        EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+        QTest::qWait(2 * Workers::DRAIN_MS);
+        const ProfilePlatform& p = *a.m().state().profiles[0];
+        EXPECT_EQ(p.status, "In Progress");
+        EXPECT_EQ(p.last_result, "Auto-fill started");
+        EXPECT_EQ(p.last_processed, "2026-12-16 09:15:00");
+    }
 }
 
 TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {

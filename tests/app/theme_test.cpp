@@ -191,16 +191,42 @@ TEST(Themes, EditorRecoloursTheWindowLiveAndWritesOnlyWhenSaved) {
     editor->close();
 }
 
-TEST(Themes, DamagedThemeFileIsSetAsideAtStartUp) {
+// Records whether the main window was on screen when each notice came.
+struct WindowWatchingDialogs : RecordingDialogs {
+    std::vector<bool> window_visible;
+    void notify(QWidget* parent, const QString& title, const QString& message,
+                const QString& kind) override {
+        window_visible.push_back(parent && parent->window()->isVisible());
+        RecordingDialogs::notify(parent, title, message, kind);
+    }
+};
+
+TEST(Themes, DamagedThemeFileIsSetAsideAndNotedOnceTheWindowIsUp) {
     TempBase dir;
     dir.write("app_themes.json", "{\"Mine\": ");
-    App a(dir);
+    auto dialogs = std::make_shared<WindowWatchingDialogs>();
+    App a(dir, [&](AppOptions& o) { o.dialogs = dialogs; });
     EXPECT_EQ(a.m().themes().current_theme.name, "Dark Ocean");
     const QStringList kept = QDir(dir.base()).entryList({"app_themes.json.damaged-*"}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(dir.read(kept[0]), "{\"Mine\": ");
     EXPECT_FALSE(dir.exists("app_themes.json"));
-    EXPECT_EQ(a.dialogs->shown.front().title, "Theme File Damaged");
+    // Nothing blocks the start: no box, and the notice waits for the window.
+    ASSERT_TRUE(wait_until([&] { return !dialogs->shown.empty(); }));
+    settle();
+    ASSERT_EQ(dialogs->shown.size(), 1u);
+    EXPECT_EQ(dialogs->shown[0].what, "notify:warning");
+    EXPECT_EQ(dialogs->shown[0].title, "Theme File Damaged");
+    EXPECT_TRUE(dialogs->shown[0].message.contains(kept[0]))
+        << dialogs->shown[0].message.toStdString();
+    EXPECT_EQ(dialogs->window_visible, std::vector<bool>{true});
+
+    // Damaged again while the window is up: noted at once.
+    dir.write("app_themes.json", "[1");
+    EXPECT_EQ(a.m().themes().manager.get_current_theme().name, "Dark Ocean");
+    ASSERT_EQ(dialogs->shown.size(), 2u);
+    EXPECT_EQ(dialogs->shown[1].what, "notify:warning");
+    EXPECT_EQ(dialogs->shown[1].title, "Theme File Damaged");
 }
 
 TEST(Themes, TextIsReadableUnderEveryPreset) {

@@ -169,6 +169,7 @@ TEST(ThemeManager, DamagedFileIsSetAsideNeverOverwritten) {
         const QString kept = f.path() + ".damaged-20260102_030405";
         ASSERT_TRUE(QFile::exists(kept)) << damaged.constData();
         ASSERT_EQ(f.dialogs->shown.size(), 1u);
+        EXPECT_EQ(f.dialogs->shown[0].what, "notify:warning");  // never a blocking box
         EXPECT_EQ(f.dialogs->shown[0].title, "Theme File Damaged");
         EXPECT_TRUE(f.dialogs->shown[0].message.contains(kept));
         ASSERT_TRUE(m.save_theme(preset("Midnight")));

@@ -152,6 +152,10 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
             }
         }
         result.success = true;
+    } catch (const RunClosing& e) {
+        // Ended with the program at its prompt: the record keeps what the
+        // start set, and the next start sees the run was interrupted.
+        result.error = e.what();
     } catch (const Interrupted&) {
         result.error = "The verification was cut short.";
     } catch (const std::exception& e) {

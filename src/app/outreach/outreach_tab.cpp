@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <mutex>
 
 #include "app/shell/messages.h"
@@ -102,7 +103,17 @@ QWidget* OutreachTab::_build_inputs(QWidget* parent) {
     m_site_menu->setObjectName("selected_site_name");
     layout->addSpacing(4);
     layout->addWidget(ui::field_label(column, "Target Site", m_site_menu));
-    bind_option_menu(m_site_menu, outreach_vars.value("selected_site_name"));
+    // Entries are labels, "{name} (k)" for a later site of a repeated name;
+    // the stored value is the site's own name.
+    show_menu_value(m_site_menu, outreach_vars.value("selected_site_name")->get());
+    connect(m_site_menu, &QComboBox::activated, this, [this](int entry) {
+        if (entry >= 0 && entry < m_menu_positions.size()) _take_target(m_menu_positions[entry]);
+        _show_target();
+    });
+    connect(outreach_vars.value("selected_site_name"), &BoundText::changed, this,
+            [this](const QString& name) {
+                if (!m_setting_target) _on_target_name_set(name);
+            });
     layout->addWidget(m_site_menu);
 
     for (const auto& [key, label] : ENTRY_FIELDS) {
@@ -149,27 +160,92 @@ bool OutreachTab::_refresh_site_labels() {
 
 void OutreachTab::refresh_outreach_sites() {
     const bool changed = _refresh_site_labels();
-    BoundText* value = outreach_vars.value("selected_site_name");
-    const outreach::OutreachSiteMenu menu = outreach::outreach_site_menu_of_labels(
-        m_site_labels, value->get(), m_ctx.state.selected_site_index);
     if (changed) {
+        m_menu_positions.clear();
+        QStringList choices;
+        for (int i = 0; i < m_site_labels.size(); ++i) {
+            if (m_site_labels[i].isEmpty()) continue;
+            choices.append(m_site_labels[i]);
+            m_menu_positions.append(i);
+        }
+        if (choices.isEmpty()) choices.append(outreach::NO_SITES_LOADED);
         const QSignalBlocker block(m_site_menu);
         m_site_menu->clear();
-        m_site_menu->addItems(menu.choices);
+        m_site_menu->addItems(choices);
         m_menu_built = true;
     }
-    value->set(menu.selected);
-    show_menu_value(m_site_menu, value->get());
+    // The chosen site while it is in the queue; else the first site of the
+    // stored name; else the site selected in the queue; else the first one.
+    std::optional<int> position = _target_position();
+    const int selected = m_ctx.state.selected_site_index;
+    if (!position && selected >= 0 && selected < m_site_labels.size() &&
+        !m_site_labels[selected].isEmpty())
+        position = selected;
+    if (!position && !m_menu_positions.isEmpty()) position = m_menu_positions.front();
+    _take_target(position.value_or(-1));
+    _show_target();
 }
 
 void OutreachTab::set_target_site(int position) {
     if (!m_menu_built || _site_names() != m_site_names) refresh_outreach_sites();
     if (position < 0 || position >= m_site_labels.size()) return;
-    outreach_vars.value("selected_site_name")->set(m_site_labels[position]);
+    _take_target(position);
+    _show_target();
 }
 
-std::optional<int> OutreachTab::_find_site_by_name(const QString& name) const {
-    return outreach::outreach_site_index(_site_names(), name);
+void OutreachTab::_take_target(int position) {
+    QString name = outreach::NO_SITES_LOADED;
+    std::shared_ptr<BacklinkSite> site;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (position >= 0 && position < int(m_ctx.state.sites.size())) {
+            site = m_ctx.state.sites[size_t(position)];
+            name = qs(site->name);
+        }
+    }
+    m_target = name.isEmpty() ? nullptr : site;
+    m_setting_target = true;
+    outreach_vars.value("selected_site_name")->set(name);
+    m_setting_target = false;
+}
+
+void OutreachTab::_on_target_name_set(const QString& name) {
+    m_target.reset();
+    if (const auto position = _first_site_named(name)) {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        if (*position < int(m_ctx.state.sites.size()))
+            m_target = m_ctx.state.sites[size_t(*position)];
+    }
+    _show_target();
+}
+
+std::optional<int> OutreachTab::_target_position() const {
+    if (const auto site = m_target.lock()) {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        const auto& sites = m_ctx.state.sites;
+        const auto it = std::find(sites.begin(), sites.end(), site);
+        if (it != sites.end() && !site->name.empty()) return int(it - sites.begin());
+    }
+    return _first_site_named(outreach_vars.value("selected_site_name")->get());
+}
+
+std::optional<int> OutreachTab::_first_site_named(const QString& name) const {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty()) return std::nullopt;
+    const QStringList names = _site_names();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].trimmed() == wanted) return i;
+    }
+    return outreach::outreach_site_index(names, wanted);
+}
+
+void OutreachTab::_show_target() {
+    const std::optional<int> position = _target_position();
+    if (position && *position < m_site_labels.size()) {
+        show_menu_value(m_site_menu, m_site_labels[*position]);
+    } else {
+        show_menu_value(m_site_menu, outreach_vars.value("selected_site_name")->get());
+    }
 }
 
 // -------------------------------------------------------------- operations
@@ -194,10 +270,9 @@ void OutreachTab::use_selected_site_for_outreach() {
 }
 
 void OutreachTab::generate_outreach_email() {
-    const QString choice = outreach_vars.value("selected_site_name")->get().trimmed();
     std::optional<BacklinkSite> site;
     {
-        const std::optional<int> index = _find_site_by_name(choice);
+        const std::optional<int> index = _target_position();
         std::lock_guard lock(m_ctx.state.records_mutex);
         // The queue may have changed between the two looks; a gone site is no match.
         if (index && *index < int(m_ctx.state.sites.size())) site = *m_ctx.state.sites[*index];

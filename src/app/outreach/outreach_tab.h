@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/shell/app_context.h"
@@ -37,8 +38,9 @@ class OutreachTab : public QObject {
     void refresh_outreach_sites();
     // The first tab selected the site at `position`: it becomes the target.
     void set_target_site(int position);
-    // The queue position the target menu's choice stands for.
-    std::optional<int> _find_site_by_name(const QString& name) const;
+    // The queue position of the target site: the one chosen in this run,
+    // else the first site of the stored name.
+    std::optional<int> _target_position() const;
 
     // The first tab's selected row; set by the window.
     std::function<std::optional<int>()> selected_site;
@@ -54,12 +56,26 @@ class OutreachTab : public QObject {
     // The menu labels of the queue's sites; made again only when a name
     // changed, so a large queue costs little per click. True when they changed.
     bool _refresh_site_labels();
+    // Makes the site at `position` the target (none when out of range) and
+    // stores its real name.
+    void _take_target(int position);
+    // The stored name was set from outside: its first site becomes the target.
+    void _on_target_name_set(const QString& name);
+    // The first position named `name`; a label of an older file's choice,
+    // "{name} (k)", still finds its site.
+    std::optional<int> _first_site_named(const QString& name) const;
+    void _show_target();
 
     TabContext m_ctx;
     QComboBox* m_site_menu = nullptr;
     QPlainTextEdit* m_outreach_output = nullptr;
     QStringList m_site_names;
     QStringList m_site_labels;
+    QList<int> m_menu_positions;  // the queue position of each menu entry
+    // The chosen site itself, so that a choice among sites of one name, and
+    // a queue that moves under it, keep it for the rest of the run.
+    std::weak_ptr<BacklinkSite> m_target;
+    bool m_setting_target = false;
     bool m_menu_built = false;
 };
 

@@ -109,6 +109,10 @@ void ProfileAutofillRun::_run_profile_processing_worker(int index,
             r.last_result = "Auto-fill completed. Verify and submit in browser.";
         });
         result.success = true;
+    } catch (const RunClosing& e) {
+        // Ended with the program at a prompt: the user may have submitted
+        // the form already, so the record keeps what the start set.
+        result.error = e.what();
     } catch (const std::exception& e) {
         with_record(m_ctx.state, *record, [this, &e](ProfilePlatform& r) {
             r.status = "Failed";

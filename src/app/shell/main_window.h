@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QShowEvent>
 #include <functional>
 
 namespace quorvik {
@@ -18,7 +19,15 @@ class MainWindow : public QMainWindow {
     // Lets the next close through, after the handler has saved.
     void allow_close() { m_closing = true; }
 
+  signals:
+    // The window has been shown (each time it is).
+    void shown();
+
   protected:
+    void showEvent(QShowEvent* event) override {
+        QMainWindow::showEvent(event);
+        if (!event->spontaneous()) emit shown();
+    }
     void closeEvent(QCloseEvent* event) override {
         if (m_closing || !m_on_close) {
             event->accept();
