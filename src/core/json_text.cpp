@@ -85,4 +85,10 @@ std::string dump_file_form(const Json& value) {
     return value.dump(2, ' ', true, Json::error_handler_t::replace);
 }
 
+void append_file_form(const Json& value, std::string& out) {
+    nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                              Json::error_handler_t::replace);
+    writer.dump(value, true, true, 2);
+}
+
 }  // namespace quorvik

@@ -37,6 +37,10 @@ bool json_truth(const Json& value);
 // The file form: two-space indent, insertion order, ASCII only.
 std::string dump_file_form(const Json& value);
 
+// The same text, appended to `out`: a caller that reserves room first spares
+// the many regrowths of a large document.
+void append_file_form(const Json& value, std::string& out);
+
 inline QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }

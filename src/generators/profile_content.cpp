@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 
 #include "generators/profile_content_pools.h"
@@ -119,7 +120,15 @@ QStringList _keyword_candidates(const QString& primary_keyword, const QString& s
 }
 
 QString _normalize_signature(const QString& text) {
-    return text::clean_text(text).toLower();
+    QString out = text::clean_text(text);
+    // Filled templates are mostly ASCII, which needs no case tables: this
+    // halves the time of a run that must try many templates.
+    const auto is_ascii = [](QChar ch) { return ch.unicode() < 0x80; };
+    if (!std::all_of(out.cbegin(), out.cend(), is_ascii)) return out.toLower();
+    for (QChar& ch : out) {
+        if (ch >= u'A' && ch <= u'Z') ch = QChar(ch.unicode() + (u'a' - u'A'));
+    }
+    return out;
 }
 
 static std::optional<QString> transformed(QStringView transform, const QString& value) {

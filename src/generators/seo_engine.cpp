@@ -382,9 +382,13 @@ namespace {
 // Every "<" of the ASCII text sits inside a JSON string, where \u003c reads
 // back as the same character.
 std::string script_safe_dump(const Json& schema) {
-    const std::string dumped = dump_file_form(schema);
+    std::string dumped;
+    // Long brand texts make a document of hundreds of kilobytes.
+    dumped.reserve(64 * 1024);
+    append_file_form(schema, dumped);
+    if (dumped.find('<') == std::string::npos) return dumped;
     std::string out;
-    out.reserve(dumped.size());
+    out.reserve(dumped.size() + 64);
     for (char c : dumped) {
         if (c == '<')
             out += "\\u003c";
