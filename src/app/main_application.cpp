@@ -378,6 +378,12 @@ OnboardingWizard* MainApplication::_show_onboarding_wizard() {
                 m_seo_tab->page_vars["primary_keyword"]->set(primary);
                 m_seo_tab->page_vars["secondary_keywords"]->set(secondary);
             });
+    // The template's placeholder links must not outlive the brand's own website.
+    const QString name = m_state.profile_vars.value("site_name")->get().trimmed();
+    const QString url = m_state.profile_vars.value("site_url")->get().trimmed();
+    connect(wizard, &QDialog::finished, this, [this, name, url] {
+        if (m_backlinks_tab) m_backlinks_tab->brand().follow_new_brand(name, url);
+    });
     return wizard;
 }
 
