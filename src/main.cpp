@@ -11,6 +11,8 @@
 #include "core/version.h"
 
 int main(int argc, char** argv) {
+    // Before anything else: a signal during start-up is never lost.
+    quorvik::install_termination_handlers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
@@ -24,14 +26,25 @@ int main(int argc, char** argv) {
     if (!location.notice.isEmpty()) options.startup_notices << location.notice;
     options.resource_dir = program_dir;
 
+    // Until start-up is complete a signal leaves every event loop, nested ones
+    // included, and start-up stops at its next step without saving.
+    quorvik::SignalBridge signals_in;
+    quorvik::MainApplication* started = nullptr;
+    QObject::connect(&signals_in, &quorvik::SignalBridge::termination_requested, [&started] {
+        if (started) {
+            started->on_termination_signal();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    options.end_requested = quorvik::termination_signal_received;
     try {
-        // Caught from the very start: a signal during start-up waits in the
-        // bridge until the event loop runs, instead of killing the process.
-        quorvik::SignalBridge signals_in;
         quorvik::MainApplication main_app(options);
-        QObject::connect(&signals_in, &quorvik::SignalBridge::termination_requested, &main_app,
-                         &quorvik::MainApplication::on_termination_signal);
-        return main_app.run();
+        if (!main_app.startup_complete()) return 0;
+        started = &main_app;
+        const int status = main_app.run();
+        started = nullptr;
+        return status;
     } catch (const quorvik::AlreadyRunningError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         QMessageBox::information(nullptr, "Already Running", QString::fromStdString(e.what()));

@@ -17,6 +17,8 @@ PACKAGES=(
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps dbus-daemon
+  # a secret store on a private session bus that holds its answer
+  python3-dbus python3-gi
   # an independent JSON-LD processor that expands the generated schema graph
   python3-pyld
 )

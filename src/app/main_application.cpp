@@ -53,13 +53,21 @@ MainApplication::MainApplication(AppOptions options)
       m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()),
       m_lock(m_options.base_dir) {
     _take_lock();
+    if (_ending()) return;
     const bool own_splash = _build_window();
     int replaced = 0;
+    // The secret store is asked in an event loop of its own, which a signal leaves.
     const QStringList interrupted = _load_state(replaced);
+    if (_ending()) return;
     _build_tabs();
     _show_loaded_state(interrupted);
     _wire_autosave(interrupted, replaced);
+    if (_ending()) return;
     _start(own_splash);
+    if (_ending()) return;
+    m_startup_complete = true;
+    // Saves asked for while the state was still being built happen now.
+    if (std::exchange(m_snapshot_due, false)) request_save(NO_MIRROR);
 }
 
 void MainApplication::_take_lock() {
@@ -202,9 +210,9 @@ void MainApplication::_start(bool own_splash) {
 }
 
 MainApplication::~MainApplication() {
-    m_workers->shutdown();
+    if (m_workers) m_workers->shutdown();
     // A save asked for in the last turn of the event loop still happens.
-    if (m_snapshot_due && m_backlinks_tab && !m_saves_disabled) {
+    if (m_startup_complete && m_snapshot_due && m_backlinks_tab && !m_saves_disabled) {
         m_saver->request(_take_snapshot(m_requested_mirrors));
     }
     m_snapshot_due = false;
@@ -378,6 +386,12 @@ OnboardingWizard* MainApplication::_show_onboarding_wizard() {
                 m_seo_tab->page_vars["primary_keyword"]->set(primary);
                 m_seo_tab->page_vars["secondary_keywords"]->set(secondary);
             });
+    // The template's placeholder links must not outlive the brand's own website.
+    const QString name = m_state.profile_vars.value("site_name")->get().trimmed();
+    const QString url = m_state.profile_vars.value("site_url")->get().trimmed();
+    connect(wizard, &QDialog::finished, this, [this, name, url] {
+        if (m_backlinks_tab) m_backlinks_tab->brand().follow_new_brand(name, url);
+    });
     return wizard;
 }
 
@@ -534,7 +548,8 @@ void MainApplication::request_save(unsigned mirrors) {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (!m_snapshot_due) return;  // a save_now took it already
+            // Taken by a save_now already, or left for the end of start-up.
+            if (!m_snapshot_due || !m_startup_complete) return;
             m_snapshot_due = false;
             if (!m_backlinks_tab || m_saves_disabled) return;
             m_saver->request(_take_snapshot(std::exchange(m_requested_mirrors, NO_MIRROR)));
@@ -543,7 +558,7 @@ void MainApplication::request_save(unsigned mirrors) {
 }
 
 bool MainApplication::save_now(unsigned mirrors) {
-    if (!m_backlinks_tab || m_saves_disabled) return true;
+    if (!m_startup_complete || !m_backlinks_tab || m_saves_disabled) return true;
     m_snapshot_due = false;
     m_saver->request(_take_snapshot(mirrors | std::exchange(m_requested_mirrors, NO_MIRROR)));
     const SaveOutcome outcome = m_saver->wait_idle();

@@ -42,6 +42,9 @@ class MainApplication : public QObject {
     explicit MainApplication(AppOptions options);
     ~MainApplication() override;
 
+    // Whether every step of start-up ran; false when end_requested stopped
+    // it, and then the object only cleans up: nothing is saved.
+    bool startup_complete() const { return m_startup_complete; }
     // Enters the event loop; returns when the main window is gone.
     int run();
 
@@ -110,6 +113,8 @@ class MainApplication : public QObject {
     // loading are saved at once.
     void _wire_autosave(const QStringList& interrupted, int replaced);
     void _start(bool own_splash);
+    // Whether start-up must stop here (see AppOptions::end_requested).
+    bool _ending() const { return m_options.end_requested && m_options.end_requested(); }
 
     void _open_storage();
     void _load_variables();
@@ -160,6 +165,9 @@ class MainApplication : public QObject {
     bool m_show_window_on_run = true;
     bool m_is_first_run = false;
     bool m_terminating = false;
+    // Set once the whole state is loaded and the window built; before that a
+    // save would write a half-built state.
+    bool m_startup_complete = false;
     QTimer m_save_soon;
     // Set once a restore or reset begins: the files on disk are newer than
     // the state in memory, which must never be written back.

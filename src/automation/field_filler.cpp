@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "core/models.h"
+
 namespace quorvik::fields {
 
 namespace {
@@ -436,6 +438,15 @@ FillPlan after_waiting(FillPlan plan, int waited_ms) {
     if (waited_ms < kIdleCapMs)
         plan.options.missing_wait_ms = std::max(0, kQuietLateFieldMs - waited_ms);
     return plan;
+}
+
+QString placeholder_email_notice(const QString& email) {
+    const QString placeholder = QString::fromUtf8(PLACEHOLDER_EMAIL);
+    const QString domain = placeholder.mid(placeholder.indexOf(u'@'));
+    const QString e = email.trimmed();
+    if (!e.endsWith(domain, Qt::CaseInsensitive)) return {};
+    return QString("The brand e-mail is still the placeholder %1; set your own in the brand setup.")
+        .arg(e);
 }
 
 }  // namespace quorvik::fields

@@ -94,4 +94,8 @@ inline QString either(const std::string& own, const Json& brand, const char* key
     return own.empty() ? brand_text(brand, key) : qs(own);
 }
 
+// The log's warning when `email` is still at the template's placeholder
+// domain, which no mail ever reaches; empty otherwise.
+QString placeholder_email_notice(const QString& email);
+
 }  // namespace quorvik::fields

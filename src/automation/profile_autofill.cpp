@@ -158,6 +158,9 @@ void process_profile_platform_submission(const std::shared_ptr<const ProfilePlat
     std::unique_ptr<browser::Browser> opened = browser::launch_browser(launch);
     auto page = opened->new_page();
     log(QString("Opening %1 in browser for auto-fill.").arg(qs(record.name)));
+    if (const QString notice = fields::placeholder_email_notice(brand_text(brand, "email"));
+        !notice.isEmpty())
+        log(notice);
     int waited = fields::open_form(*page, target_url, options.navigation_timeout_ms);
 
     if (wait_for_signup_ready) {

@@ -90,6 +90,9 @@ void process_site_submission(const BacklinkSite& site, const Json& brand, const 
 
     const fields::FillPlan plan = site_submission_plan(site, brand, options);
     log(QString("Starting browser automation for %1.").arg(qs(site.name)));
+    if (const QString notice = fields::placeholder_email_notice(either(site.email, brand, "email"));
+        !notice.isEmpty())
+        log(notice);
 
     browser::LaunchOptions launch = options.launch;
     launch.kind = browser::BrowserKind::Chromium;

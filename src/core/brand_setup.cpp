@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "core/pasted_rows.h"
+#include "core/templates.h"
 
 namespace quorvik {
 
@@ -48,7 +49,47 @@ std::string profile_name_for(const Json& p) {
     return url.isEmpty() ? "Website" : ss(url);
 }
 
+const char* const PLACEHOLDER_LINK_KEYS[] = {"default_target_url", "logo_url", "extra_link_1_url",
+                                             "extra_link_2_url"};
+
+// The brand profiles that new installations start from.
+std::vector<Json> template_profiles() {
+    std::vector<Json> out{PROFILE_DEFAULTS};
+    for (auto it = TEMPLATES.begin(); it != TEMPLATES.end(); ++it)
+        out.push_back(it.value().value("profile", Json::object()));
+    return out;
+}
+
 }  // namespace
+
+Json retire_template_placeholders(const Json& brand) {
+    QSet<QString> urls{strip_trailing_slashes(QString::fromUtf8(PLACEHOLDER_SITE_URL))};
+    QSet<QString> names;
+    for (const Json& p : template_profiles()) {
+        for (const char* key : PLACEHOLDER_LINK_KEYS) {
+            const QString url = strip_trailing_slashes(trimmed_text(p, key));
+            if (!url.isEmpty()) urls.insert(url);
+        }
+        for (const char* key : {"site_name", "default_anchor_text"}) {
+            const QString name = trimmed_text(p, key);
+            if (!name.isEmpty()) names.insert(name);
+        }
+    }
+    const QString site_url = trimmed_text(brand, "site_url");
+    const QString site_name = trimmed_text(brand, "site_name");
+    Json changes = Json::object();
+    if (site_url.isEmpty() || urls.contains(strip_trailing_slashes(site_url))) return changes;
+    for (const char* key : PLACEHOLDER_LINK_KEYS) {
+        if (!urls.contains(strip_trailing_slashes(trimmed_text(brand, key)))) continue;
+        // Without a target a site has no main link at all; the website is that link.
+        changes[key] = std::string_view(key) == "default_target_url" ? ss(site_url) : "";
+    }
+    if (!site_name.isEmpty() && !names.contains(site_name) &&
+        names.contains(trimmed_text(brand, "default_anchor_text"))) {
+        changes["default_anchor_text"] = ss(site_name);
+    }
+    return changes;
+}
 
 QString strip_trailing_slashes(QString url) {
     while (url.endsWith('/')) url.chop(1);

@@ -36,6 +36,15 @@ struct BulkRows {
 BulkRows parse_bulk_site_rows(const QString& text,
                               const std::vector<std::string>& existing_signup_urls);
 
+// What a brand with a website of its own keeps of a built-in template's
+// placeholder values (the defaults count as a template): link URLs that still
+// point at the placeholder site are emptied, the target URL takes the website
+// URL, and an anchor text that is still a template's brand name takes the brand
+// name. Values typed by the user never equal these, so they stay. Returns key ->
+// new value for each value to change; nothing while the website URL or the
+// brand name is itself still a placeholder.
+Json retire_template_placeholders(const Json& brand);
+
 // `url` without any trailing "/".
 QString strip_trailing_slashes(QString url);
 

@@ -34,23 +34,29 @@ QByteArray fresh_key() {
 
 // Runs a keychain job to completion, giving up after a few seconds so that a
 // secret store that never answers cannot freeze start-up. Returns the job's
-// error, OtherError on time-out; `why` gets its text.
-QKeychain::Error run_job(QKeychain::Job* job, QString* why) {
+// error, OtherError on time-out; `why` gets its text. nullopt when the loop
+// was left from outside: the program is ending.
+std::optional<QKeychain::Error> run_job(QKeychain::Job* job, QString* why) {
     job->setAutoDelete(false);
     QEventLoop loop;
     bool finished = false;
+    bool timed_out = false;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, [&] {
+        timed_out = true;
+        loop.quit();
+    });
     job->start();
     if (!finished) loop.exec();
     if (!finished) {
         // It deletes itself whenever it ends; nobody here listens any more.
         QObject::disconnect(job, &QKeychain::Job::finished, nullptr, nullptr);
         job->setAutoDelete(true);
-        *why = "the secret store did not answer in time";
+        *why = timed_out ? "the secret store did not answer in time" : "the program is ending";
+        if (!timed_out) return std::nullopt;
         return QKeychain::OtherError;
     }
     const QKeychain::Error error = job->error();
@@ -108,7 +114,9 @@ class KeychainEntry : public SecretStoreEntry {
         job->setKey(KEYCHAIN_ENTRY);
         QObject::connect(job, &QKeychain::Job::finished, job,
                          [data, job] { *data = job->binaryData(); });
-        switch (run_job(job, why)) {
+        const auto error = run_job(job, why);
+        if (!error) return Answer::Interrupted;
+        switch (*error) {
             case QKeychain::NoError:
                 return Answer::Found;
             case QKeychain::EntryNotFound:
@@ -154,6 +162,11 @@ std::optional<QByteArray> SystemKeyStore::key() {
     QByteArray stored;
     QString why;
     const auto answer = m_entry->read(&stored, &why);
+    // The program ends before the store answered: nothing is decided or made.
+    if (answer == SecretStoreEntry::Answer::Interrupted) {
+        m_error = "The program ended before the secret store answered.";
+        return std::nullopt;
+    }
     const bool key_file = QFileInfo::exists(m_fallback);
     if (answer == SecretStoreEntry::Answer::Found) {
         const QByteArray key = QByteArray::fromBase64(stored);

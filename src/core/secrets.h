@@ -41,7 +41,8 @@ class FileKeyStore : public KeyStore {
 // The one entry that SystemKeyStore keeps in the user's secret store.
 class SecretStoreEntry {
   public:
-    enum class Answer { Found, NotFound, Unreachable };
+    // Interrupted: the program is ending and stopped waiting for the answer.
+    enum class Answer { Found, NotFound, Unreachable, Interrupted };
     virtual ~SecretStoreEntry() = default;
     // `why` gets the store's own words when it is not Found.
     virtual Answer read(QByteArray* data, QString* why) = 0;

@@ -426,8 +426,42 @@ TEST(Onboarding, SkippingAtStepTwoSavesStepOne) {
     EXPECT_EQ(profile["site_url"], "https://acme.test");
     EXPECT_EQ(profile["company_description"], "Anvils for all.");
     EXPECT_EQ(qs(profile["username"].get<std::string>()), username);
+    // The template's placeholder links gave way to the new website.
+    EXPECT_EQ(profile["logo_url"], "");
+    EXPECT_EQ(profile["default_anchor_text"], "Acme Anvils");
     EXPECT_EQ(a.dialogs->last()->title, "Setup Complete!");
     EXPECT_TRUE(a.dialogs->of("box:0").empty());
+}
+
+TEST(Onboarding, TheNewWebsiteReplacesThePlaceholderLinksButNotTypedOnes) {
+    TempBase dir;
+    App a(dir);
+    OnboardingWizard* w = wait_for_wizard(a);
+    ASSERT_NE(w, nullptr);
+    auto& brand = a.m().state().profile_vars;
+    ASSERT_EQ(brand["extra_link_1_url"]->get(), "https://yourbrand.example/docs");
+    brand["extra_link_2_url"]->set("https://acme.test/plans");  // typed before the wizard
+    w->field("site_name")->setText("Acme Anvils");
+    w->field("site_url")->setText("https://acme.test");
+    QTest::mouseClick(w->next_button, Qt::LeftButton);
+    ASSERT_EQ(w->current_step(), 2);
+    w->field("email")->setText("team@acme.test");
+    for (int i = 0; i < 2; ++i) QTest::mouseClick(w->next_button, Qt::LeftButton);
+
+    const std::pair<const char*, const char*> expected[] = {
+        {"default_target_url", "https://acme.test"},
+        {"logo_url", ""},
+        {"extra_link_1_url", ""},
+        {"extra_link_2_url", "https://acme.test/plans"},
+        {"default_anchor_text", "Acme Anvils"},
+        {"extra_link_1_anchor", "Platform Docs"},
+    };
+    const Json profile = dir.read_json("data/config.json")["profile"];
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(brand[key]->get(), value) << key;
+        EXPECT_EQ(profile[key], value) << key;
+    }
+    EXPECT_EQ(a.m().seo_tab().page_vars["page_url"]->get(), "https://acme.test");
 }
 
 TEST(Onboarding, NoWizardWhenTheBrandIsConfigured) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
@@ -128,6 +129,36 @@ TEST(MainApplicationStart, SignupUrlsRefreshFromCatalogueAndSaveAtOnce) {
     const Json saved = dir.read_json("data/config.json");
     EXPECT_EQ(saved["profiles"][0]["submission_url"], first["submission_url"]);
     EXPECT_EQ(a.app->_sync_profile_submission_urls(), 0);
+}
+
+TEST(MainApplicationStart, AnEndAskedForDuringStartUpStopsItWithoutSaving) {
+    // A stale sign-up URL makes a complete start save at once.
+    const Json& first = TOP_PROFILE_PLATFORMS[0];
+    Json config = Json::parse(R"({"profile": {"site_name": "X", "site_url": "https://x.test"}})");
+    config["profiles"].push_back(Json{{"name", first["name"]}, {"submission_url", "https://old"}});
+    const QByteArray text = QByteArray::fromStdString(config.dump());
+    // The step of start-up at which the end is asked for; 0: never.
+    for (int step : {1, 2, 3, 4, 0}) {
+        SCOPED_TRACE(step);
+        TempBase dir;
+        dir.write("data/config.json", text);
+        int asked = 0;
+        AppOptions o;
+        o.base_dir = dir.base();
+        o.resource_dir = dir.base();
+        o.dialogs = std::make_shared<RecordingDialogs>();
+        o.key_store = dir.key_store();
+        o.clock = &fixed_now;
+        o.end_requested = [&] { return step > 0 && ++asked >= step; };
+        auto app = std::make_unique<MainApplication>(o);
+        EXPECT_EQ(app->startup_complete(), step == 0);
+        QTest::qWait(50);
+        app.reset();
+        QFile file(dir.base() + "/data/config.json");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // Byte for byte as it was, unless start-up was complete.
+        EXPECT_EQ(file.readAll() == text, step != 0);
+    }
 }
 
 TEST(MainApplicationClose, WritesStateAndMirrors) {

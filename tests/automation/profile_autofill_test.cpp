@@ -288,6 +288,24 @@ TEST(ProfileAutofillStart, RefusalsAndAMissingBrowserFailWithTheirTexts) {
     EXPECT_EQ(log, QStringList());
 }
 
+TEST(ProfileAutofillStart, APlaceholderEmailIsNamedInTheLog) {
+    Json b = brand();
+    b["email"] = "hello@yourbrand.example";
+    QStringList log;
+    ProfileAutofillOptions options;
+    options.launch = test_launch_options(browser::BrowserKind::Chromium);
+    EXPECT_THROW(process_profile_platform_submission(
+                     platform(QString("http://127.0.0.1:%1/").arg(closed_port())), b,
+                     [&](const QString& l) { log << l; },
+                     [](const ProfilePlatform&, const QString&, const QString&) {}, "Default",
+                     false, options),
+                 browser::NavigationError);
+    EXPECT_EQ(log, (QStringList{"Opening Local Platform in browser for auto-fill.",
+                                "The brand e-mail is still the placeholder "
+                                "hello@yourbrand.example; set your own in the brand setup."}));
+    EXPECT_EQ(leftover_processes(), "");
+}
+
 TEST(ProfileAutofillStart, TheDescriptionRowTakesTheBioWhenThereIsNoCompanyDescription) {
     const auto description = [](const Json& b) {
         for (const fields::FieldRow& row : profile_autofill_plan(ProfilePlatform(), b).rows) {

@@ -143,3 +143,38 @@ TEST(SiteSubmission, FailuresCarryTheEngineText) {
     EXPECT_EQ(log, QStringList{"Starting browser automation for Closed."});
     EXPECT_EQ(leftover_processes(), "");
 }
+
+TEST(PlaceholderEmail, OnlyTheTemplatesDomainIsNamed) {
+    EXPECT_EQ(fields::placeholder_email_notice(" Sales@YourBrand.Example "),
+              "The brand e-mail is still the placeholder Sales@YourBrand.Example; set your own "
+              "in the brand setup.");
+    for (const char* other : {"me@brand.test", "me@notyourbrand.example",
+                              "me@yourbrand.example.com", "", "yourbrand.example"}) {
+        EXPECT_EQ(fields::placeholder_email_notice(other), "") << other;
+    }
+}
+
+TEST(SiteSubmission, APlaceholderEmailIsNamedInTheLog) {
+    // The site's own address is the one typed; only the brand's is a placeholder.
+    for (const char* site_email : {"", "me@site.test"}) {
+        SCOPED_TRACE(site_email);
+        Json b = brand();
+        b["email"] = PLACEHOLDER_EMAIL;
+        BacklinkSite site;
+        site.name = "Closed";
+        site.email = site_email;
+        site.profile_url = QString("http://127.0.0.1:%1/").arg(closed_port()).toStdString();
+        QStringList log;
+        EXPECT_THROW(process_site_submission(
+                         site, b, [&](const QString& l) { log << l; }, [](const BacklinkSite&) {},
+                         fast_options()),
+                     browser::NavigationError);
+        QStringList expected{"Starting browser automation for Closed."};
+        if (!*site_email) {
+            expected << "The brand e-mail is still the placeholder hello@yourbrand.example; set "
+                        "your own in the brand setup.";
+        }
+        EXPECT_EQ(log, expected);
+    }
+    EXPECT_EQ(leftover_processes(), "");
+}

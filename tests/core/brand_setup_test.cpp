@@ -121,3 +121,47 @@ TEST(Templates, DefaultIsACopy) {
     EXPECT_EQ(get_template("Default")["internal_links"].size(), 3u);
     EXPECT_EQ(get_template("Default")["profile"].size(), 21u);
 }
+
+TEST(TemplatePlaceholders, OnlyTheTemplatesLinksGiveWayToTheOwnWebsite) {
+    const Json tpl = get_template("Default")["profile"];
+    Json brand = tpl;
+    brand["site_name"] = "Acme Anvils";
+    brand["site_url"] = "https://acme.test";
+    EXPECT_EQ(retire_template_placeholders(brand),
+              (Json{{"default_target_url", "https://acme.test"},
+                    {"logo_url", ""},
+                    {"extra_link_1_url", ""},
+                    {"extra_link_2_url", ""},
+                    {"default_anchor_text", "Acme Anvils"}}));
+
+    // The defaults are a template too, and a trailing "/" or spaces do not hide one.
+    Json from_defaults = PROFILE_DEFAULTS;
+    from_defaults["site_name"] = "Acme Anvils";
+    from_defaults["site_url"] = "https://acme.test";
+    from_defaults["logo_url"] = " https://yourbrand.example/logo.png ";
+    from_defaults["default_target_url"] = "https://yourbrand.example/";
+    const Json changes = retire_template_placeholders(from_defaults);
+    EXPECT_EQ(changes["logo_url"], "");
+    EXPECT_EQ(changes["default_target_url"], "https://acme.test");
+    EXPECT_EQ(changes["default_anchor_text"], "Acme Anvils");
+
+    // Typed values, empty values and other addresses on the placeholder site stay.
+    Json typed = brand;
+    typed["default_target_url"] = "https://acme.test/landing";
+    typed["logo_url"] = "";
+    typed["extra_link_1_url"] = "https://yourbrand.example/about";
+    typed["extra_link_2_url"] = "https://acme.test/pricing";
+    typed["default_anchor_text"] = "Best Anvils";
+    EXPECT_EQ(retire_template_placeholders(typed), Json::object());
+
+    // Nothing moves while the website or the name is itself a placeholder.
+    Json no_site = brand;
+    no_site["site_url"] = "https://yourbrand.example";
+    EXPECT_EQ(retire_template_placeholders(no_site), Json::object());
+    no_site["site_url"] = "  ";
+    EXPECT_EQ(retire_template_placeholders(no_site), Json::object());
+    Json no_name = brand;
+    no_name["site_name"] = "Your Brand Name";
+    EXPECT_FALSE(retire_template_placeholders(no_name).contains("default_anchor_text"));
+    EXPECT_TRUE(retire_template_placeholders(no_name).contains("logo_url"));
+}

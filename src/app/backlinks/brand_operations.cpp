@@ -135,20 +135,7 @@ void BrandOperations::export_website_brand_csv(const Json& values) {
     });
 }
 
-void BrandOperations::_save_website_setup(const Json& dialog_snapshot) {
-    const QString previous_url = m_ctx.state.profile_vars.value("site_url")->get().trimmed();
-    const QString previous_name = m_ctx.state.profile_vars.value("site_name")->get().trimmed();
-
-    for (auto it = dialog_snapshot.begin(); it != dialog_snapshot.end(); ++it) {
-        const QString key = qs(it.key());
-        const QString value = qs(json_to_text(it.value()));
-        if (key == "active_template") {
-            m_ctx.state.active_template->set(value);
-        } else if (BoundText* var = m_ctx.state.profile_vars.value(key)) {
-            var->set(value);
-        }
-    }
-
+void BrandOperations::follow_new_brand(const QString& previous_name, const QString& previous_url) {
     // Values that still follow the old brand, or were never set, follow the new one.
     const QString name = m_ctx.state.profile_vars.value("site_name")->get().trimmed();
     const QString url = m_ctx.state.profile_vars.value("site_url")->get().trimmed();
@@ -166,6 +153,28 @@ void BrandOperations::_save_website_setup(const Json& dialog_snapshot) {
             "default_target_url", url);
     m_seo.follow_site_url(previous_url, url);
 
+    if (url != previous_url) {
+        const Json changes = retire_template_placeholders(m_ctx.state._profile_snapshot());
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            m_ctx.state.profile_vars.value(qs(it.key()))->set(qs(json_to_text(it.value())));
+    }
+}
+
+void BrandOperations::_save_website_setup(const Json& dialog_snapshot) {
+    const QString previous_url = m_ctx.state.profile_vars.value("site_url")->get().trimmed();
+    const QString previous_name = m_ctx.state.profile_vars.value("site_name")->get().trimmed();
+
+    for (auto it = dialog_snapshot.begin(); it != dialog_snapshot.end(); ++it) {
+        const QString key = qs(it.key());
+        const QString value = qs(json_to_text(it.value()));
+        if (key == "active_template") {
+            m_ctx.state.active_template->set(value);
+        } else if (BoundText* var = m_ctx.state.profile_vars.value(key)) {
+            var->set(value);
+        }
+    }
+
+    follow_new_brand(previous_name, previous_url);
     _upsert_website_profile(dialog_snapshot, false);
     save_profile_defaults();
 }

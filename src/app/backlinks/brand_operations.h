@@ -31,6 +31,10 @@ class BrandOperations : public QObject, public BrandSetupHost {
     void save_profile_defaults();
     // Exports `values`, or the brand snapshot when null or empty.
     void export_website_brand_csv(const Json& values = Json()) override;
+    // After the brand name or website URL changed from these: values that
+    // followed the old brand, were never set, or still hold the template's
+    // placeholders follow the new one.
+    void follow_new_brand(const QString& previous_name, const QString& previous_url);
     // "Save Website Setup" of the setup dialog, given its snapshot.
     void _save_website_setup(const Json& dialog_snapshot) override;
 

@@ -58,6 +58,9 @@ struct AppOptions {
     std::shared_ptr<profile_content::RandomSource> random_source;
     // The theme file; "app_themes.json" in the working directory when empty.
     QString theme_file;
+    // Asked between the steps of start-up: once true, start-up stops and
+    // nothing is saved (a signal came). Never true when unset.
+    std::function<bool()> end_requested;
 };
 
 // State that several tabs share. The lists hold shared records, so a record
