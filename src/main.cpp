@@ -4,13 +4,32 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/main_application.h"
 #include "app/shell/signal_bridge.h"
+#include "core/command_line.h"
 #include "core/data_location.h"
 #include "core/version.h"
 
+namespace {
+
+// Answers --help, --version and wrong options before the toolkit starts, so
+// they need no display and touch no data folder.
+std::optional<int> answer_command_line(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const quorvik::CommandLineOutcome outcome = quorvik::read_command_line(args);
+    std::fputs(outcome.out.c_str(), stdout);
+    std::fputs(outcome.err.c_str(), stderr);
+    return outcome.exit_status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
