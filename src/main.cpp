@@ -16,6 +16,13 @@
 
 namespace {
 
+#ifdef QUORVIK_INSTALLED_LAYOUT
+// A packaged program keeps its data per user, never beside /usr/bin, even as root.
+constexpr bool INSTALLED = true;
+#else
+constexpr bool INSTALLED = false;
+#endif
+
 // Answers --help, --version and wrong options before the toolkit starts, so
 // they need no display and touch no data folder.
 std::optional<int> answer_command_line(int argc, char** argv) {
@@ -34,14 +41,17 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
     QApplication::setApplicationVersion(quorvik::APP_VERSION);
+    QGuiApplication::setDesktopFileName(quorvik::APP_DESKTOP_ID);
 
     const QString program_dir = QFileInfo(QApplication::applicationFilePath()).canonicalPath();
+    const QString per_user_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     quorvik::AppOptions options;
-    const quorvik::DataLocation location = quorvik::resolve_data_location(
-        program_dir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const quorvik::DataLocation location =
+        INSTALLED ? quorvik::DataLocation{per_user_dir, {}}
+                  : quorvik::resolve_data_location(program_dir, per_user_dir);
     options.base_dir = location.base_dir;
     if (!location.notice.isEmpty()) options.startup_notices << location.notice;
-    options.resource_dir = program_dir;
+    options.resource_dir = quorvik::resolve_resource_dir(program_dir);
 
     try {
         // Caught from the very start: a signal during start-up waits in the
