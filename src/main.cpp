@@ -4,27 +4,56 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/main_application.h"
 #include "app/shell/signal_bridge.h"
+#include "core/command_line.h"
 #include "core/data_location.h"
 #include "core/version.h"
+
+namespace {
+
+#ifdef QUORVIK_INSTALLED_LAYOUT
+// A packaged program keeps its data per user, never beside /usr/bin, even as root.
+constexpr bool INSTALLED = true;
+#else
+constexpr bool INSTALLED = false;
+#endif
+
+// Answers --help, --version and wrong options before the toolkit starts, so
+// they need no display and touch no data folder.
+std::optional<int> answer_command_line(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const quorvik::CommandLineOutcome outcome = quorvik::read_command_line(args);
+    std::fputs(outcome.out.c_str(), stdout);
+    std::fputs(outcome.err.c_str(), stderr);
+    return outcome.exit_status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: a signal during start-up is never lost.
     quorvik::install_termination_handlers();
+    if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
     QApplication app(argc, argv);
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
     QApplication::setApplicationVersion(quorvik::APP_VERSION);
+    QGuiApplication::setDesktopFileName(quorvik::APP_DESKTOP_ID);
 
     const QString program_dir = QFileInfo(QApplication::applicationFilePath()).canonicalPath();
+    const QString per_user_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     quorvik::AppOptions options;
-    const quorvik::DataLocation location = quorvik::resolve_data_location(
-        program_dir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const quorvik::DataLocation location =
+        INSTALLED ? quorvik::DataLocation{per_user_dir, {}}
+                  : quorvik::resolve_data_location(program_dir, per_user_dir);
     options.base_dir = location.base_dir;
     if (!location.notice.isEmpty()) options.startup_notices << location.notice;
-    options.resource_dir = program_dir;
+    options.resource_dir = quorvik::resolve_resource_dir(program_dir);
 
     // Until start-up is complete a signal leaves every event loop, nested ones
     // included, and start-up stops at its next step without saving.

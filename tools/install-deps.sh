@@ -21,6 +21,8 @@ PACKAGES=(
   python3-dbus python3-gi
   # an independent JSON-LD processor that expands the generated schema graph
   python3-pyld
+  # the package: dpkg-shlibdeps, its checker, and the desktop entry and AppStream validators
+  dpkg-dev lintian desktop-file-utils appstream
 )
 
 SUDO=""

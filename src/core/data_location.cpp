@@ -88,6 +88,15 @@ DataLocation resolve_data_location(const QString& program_dir, const QString& pe
     return out;
 }
 
+QString resolve_resource_dir(const QString& program_dir) {
+    const auto holds_resources = [](const QString& dir) {
+        return QFileInfo::exists(dir + "/logo.png") || QFileInfo::exists(dir + "/icon.ico");
+    };
+    if (holds_resources(program_dir)) return program_dir;
+    const QString shared = QDir::cleanPath(program_dir + "/../share/quorvik-link-builder");
+    return holds_resources(shared) ? shared : program_dir;
+}
+
 DataFolderLock::DataFolderLock(const QString& base_dir) : m_path(base_dir + "/data.lock") {}
 
 DataFolderLock::~DataFolderLock() {

@@ -19,6 +19,11 @@ struct DataLocation {
 // no data of its own, so the user's queue does not seem lost.
 DataLocation resolve_data_location(const QString& program_dir, const QString& per_user_dir);
 
+// The folder that holds logo.png and icon.ico: beside the program when either
+// lies there (a build folder), else "../share/quorvik-link-builder" from it
+// when that holds one (an installed or unpacked package), else the program's.
+QString resolve_resource_dir(const QString& program_dir);
+
 // One program at a time per data folder. The lock file lies beside the data
 // folder, never inside it, so no backup carries it and no restore or reset
 // moves it. A lock left by a process that is gone is taken over.

@@ -5,6 +5,8 @@ namespace quorvik {
 inline constexpr const char* APP_NAME = "Quorvik Link Builder";
 inline constexpr const char* APP_VERSION = "1.0";
 inline constexpr const char* APP_AUTHOR = "Quorvik";
+// The desktop entry's name without ".desktop", and the AppStream id.
+inline constexpr const char* APP_DESKTOP_ID = "example.quorvik.LinkBuilder";
 // Shown in About; settings with made-up values under a reserved domain.
 inline constexpr const char* APP_SUPPORT_EMAIL = "support@quorvik.example";
 inline constexpr const char* APP_WEBSITE = "https://quorvik.example";

@@ -48,3 +48,22 @@ TEST(DataFolderLock, TellsALiveCopyFromALockThatCannotBeHad) {
         EXPECT_EQ(lock.problem(), c.problem) << c.name;
     }
 }
+
+TEST(ResourceDir, BesideTheProgramFirstThenTheInstalledShareFolder) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const QString bin = root + "/usr/bin";
+    const QString share = root + "/usr/share/quorvik-link-builder";
+    QDir().mkpath(bin);
+    const auto touch = [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); };
+
+    // Nothing anywhere: the program's folder, where a build puts them.
+    EXPECT_EQ(resolve_resource_dir(bin), bin);
+    QDir().mkpath(share);
+    EXPECT_EQ(resolve_resource_dir(bin), bin) << "an empty share folder holds nothing";
+    touch(share + "/icon.ico");
+    EXPECT_EQ(resolve_resource_dir(bin), QDir::cleanPath(share));
+    // Files beside the program win, as in a build folder.
+    touch(bin + "/logo.png");
+    EXPECT_EQ(resolve_resource_dir(bin), bin);
+}
