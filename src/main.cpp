@@ -9,9 +9,14 @@
 #include "app/shell/signal_bridge.h"
 #include "core/data_location.h"
 #include "core/version.h"
+#include "ui/dark_appearance.h"
+#include "ui/window_placement.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Before any window: every widget and dialog is polished dark from the start.
+    quorvik::ui::use_dark_appearance();
+    quorvik::ui::place_dialogs_over_owners();
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
     QApplication::setApplicationVersion(quorvik::APP_VERSION);
