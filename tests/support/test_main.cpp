@@ -18,8 +18,10 @@ int main(int argc, char** argv) {
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.isValid()) {
         QFile config(screens.filePath("screens.json"));
         if (config.open(QIODevice::WriteOnly)) {
+            // Every screen key is given: a missing base DPI scales every window.
             config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920,
-                             "height": 1080, "logicalDpi": 96}]})");
+                             "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96,
+                             "dpr": 1.0}]})");
             config.close();
             qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
         }
