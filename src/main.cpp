@@ -13,6 +13,8 @@
 #include "core/command_line.h"
 #include "core/data_location.h"
 #include "core/version.h"
+#include "ui/dark_appearance.h"
+#include "ui/window_placement.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ int main(int argc, char** argv) {
     quorvik::install_termination_handlers();
     if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
     QApplication app(argc, argv);
+    // Before any window: every widget and dialog is polished dark from the start.
+    quorvik::ui::use_dark_appearance();
+    quorvik::ui::place_dialogs_over_owners();
     QApplication::setApplicationName(quorvik::APP_NAME);
     QApplication::setOrganizationName(quorvik::APP_AUTHOR);
     QApplication::setApplicationVersion(quorvik::APP_VERSION);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "ui/bound_value.h"
@@ -25,13 +26,11 @@ QLabel* styled(QWidget* parent, const QString& text, const QString& style) {
 
 QPushButton* footer_button(QWidget* parent, const QString& text, const QString& colour,
                            const QString& hover) {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(ui::caption(text), parent);
     button->setAutoDefault(false);
     button->setFixedHeight(40);
     button->setMinimumWidth(170);
-    ui::set_button_colour(button, colour);
-    button->setStyleSheet(button->styleSheet() +
-                          QString("QPushButton:hover { background: %1; }").arg(hover));
+    ui::set_button_colour(button, colour, hover);
     return button;
 }
 
@@ -82,8 +81,7 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, QMap<QString, BoundText*> br
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(20, 10, 20, 20);
     footer->addStretch(1);
-    // "&&" shows one ampersand rather than marking a shortcut.
-    skip_button = footer_button(this, "Skip && Use Defaults", "#555555", "#666666");
+    skip_button = footer_button(this, "Skip & Use Defaults", "#555555", "#666666");
     next_button = footer_button(this, QString::fromUtf8("Next \u2192"), "#2E9BDE", "#1a6fa0");
     next_button->setDefault(true);
     footer->addWidget(skip_button);
@@ -182,7 +180,10 @@ void OnboardingWizard::show_step(int step) {
             "color: #2FB149; font-family: Arial; font-size: 12pt; font-weight: bold;"));
     }
     m_content_layout->addStretch(1);
-    if (first) first->setFocus();
+    // The new fields show once the event loop runs; the focus waits for that.
+    if (first) {
+        QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
+    }
 }
 
 bool OnboardingWizard::_require(const std::vector<std::pair<QString, QString>>& checks) {

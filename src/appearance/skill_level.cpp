@@ -1,5 +1,6 @@
 #include "appearance/skill_level.h"
 
+#include <QButtonGroup>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
@@ -60,6 +61,8 @@ QDialog* SkillLevelManager::open_selector(QWidget* parent) {
     auto* buttons = new QVBoxLayout(frame);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(5);
+    // Exclusive, so a click on the current level leaves it checked.
+    auto* group = new QButtonGroup(frame);
     for (SkillLevel level : {SkillLevel::BEGINNER, SkillLevel::INTERMEDIATE, SkillLevel::EXPERT}) {
         const bool current = level == current_level;
         const QString name = skill_level_text(level);
@@ -68,10 +71,12 @@ QDialog* SkillLevelManager::open_selector(QWidget* parent) {
         button->setAccessibleName(name);
         button->setAutoDefault(false);
         button->setFixedSize(120, 40);
-        ui::set_button_colour(button, current ? "#2E9BDE" : "#555555");
-        button->setStyleSheet(
-            button->styleSheet() +
-            QString("QPushButton:hover { background: %1; }").arg(current ? "#1a6fa0" : "#666666"));
+        // The check mark is seen; the checked state is what a screen reader says.
+        button->setCheckable(true);
+        button->setChecked(current);
+        group->addButton(button);
+        ui::set_button_colour(button, current ? "#2E9BDE" : "#555555",
+                              current ? "#1a6fa0" : "#666666");
         connect(button, &QPushButton::clicked, dialog, [this, dialog, level] {
             emit level_chosen(level);
             dialog->close();

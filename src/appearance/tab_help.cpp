@@ -186,10 +186,10 @@ TabHelpDialog::TabHelpDialog(QWidget* parent, const TabHelpRecord& record) : QDi
     got_it_button->setFixedHeight(50);
     got_it_button->setDefault(true);
     got_it_button->setFont(QFont("Arial", 16, QFont::Bold));
-    ui::set_button_colour(got_it_button, "#2E9BDE");
+    ui::set_button_colour(got_it_button, "#2E9BDE", "#1a6fa0");
     got_it_button->setStyleSheet(got_it_button->styleSheet() +
                                  "QPushButton { font-family: Arial; font-size: 16pt; "
-                                 "font-weight: bold; } QPushButton:hover { background: #1a6fa0; }");
+                                 "font-weight: bold; }");
     connect(got_it_button, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(got_it_button);
     layout->addLayout(row);

@@ -4,6 +4,7 @@
 
 #include "appearance/theme_editor.h"
 #include "appearance/theme_painter.h"
+#include "ui/ui_kit.h"
 
 namespace quorvik {
 
@@ -23,11 +24,17 @@ QMenu* ThemeController::build_theme_menu() {
         "QMenu { background: #1B263B; color: #FFFFFF; border: none; font: 10pt Arial; }"
         "QMenu::item:selected { background: #FF6B35; color: #FFFFFF; }"
         "QMenu::item:disabled { color: #B0B0B0; }");
+    // Named, so assistive technology announces it; the theme in use is checked.
+    menu->setTitle("Theme");
+    menu->setAccessibleName("Theme");
+    const auto theme_entry = [this, menu](const QString& text, const Theme& theme) {
+        QAction* act = menu->addAction(ui::caption(text));
+        act->setCheckable(true);
+        act->setChecked(theme.name == current_theme.name);
+        connect(act, &QAction::triggered, this, [this, theme] { quick_apply(theme); });
+    };
     menu->addAction(QString::fromUtf8("\u2500\u2500 Presets \u2500\u2500"))->setEnabled(false);
-    for (const Theme& preset : PRESET_THEMES) {
-        connect(menu->addAction("  " + preset.name), &QAction::triggered, this,
-                [this, preset] { quick_apply(preset); });
-    }
+    for (const Theme& preset : PRESET_THEMES) theme_entry("  " + preset.name, preset);
     std::vector<Theme> saved;
     const Json themes = manager.load_themes();
     for (auto it = themes.begin(); it != themes.end(); ++it) {
@@ -45,10 +52,7 @@ QMenu* ThemeController::build_theme_menu() {
         menu->addSeparator();
         menu->addAction(QString::fromUtf8("\u2500\u2500 Saved Themes \u2500\u2500"))
             ->setEnabled(false);
-        for (const Theme& t : saved) {
-            connect(menu->addAction(QString::fromUtf8("  \u2605 ") + t.name), &QAction::triggered,
-                    this, [this, t] { quick_apply(t); });
-        }
+        for (const Theme& t : saved) theme_entry(QString::fromUtf8("  \u2605 ") + t.name, t);
     }
     menu->addSeparator();
     connect(menu->addAction(QString::fromUtf8("  \u2699 Open Theme Editor\u2026")),

@@ -55,12 +55,10 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent 
 
 QPushButton* coloured_button(const QString& text, const QString& colour, const QString& hover,
                              const QString& font) {
-    auto* b = new QPushButton(text);
+    auto* b = new QPushButton(ui::caption(text));
     b->setAutoDefault(false);
-    ui::set_button_colour(b, colour);
-    b->setStyleSheet(b->styleSheet() +
-                     QString("QPushButton { font: %1; } QPushButton:hover { background: %2; }")
-                         .arg(font, hover));
+    ui::set_button_colour(b, colour, hover);
+    b->setStyleSheet(b->styleSheet() + QString("QPushButton { font: %1; }").arg(font));
     return b;
 }
 
@@ -123,11 +121,7 @@ void ThemeEditor::_build_ui() {
     connect(save, &QPushButton::clicked, this, [this] { _save_and_apply_theme(); });
     connect(reset, &QPushButton::clicked, this, [this] { _reset_theme(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
-    for (QPushButton* b : {save, reset, close}) {
-        // The ampersand is text, not a shortcut.
-        b->setText(b->text().replace("&", "&&"));
-        actions->addWidget(b, 1);
-    }
+    for (QPushButton* b : {save, reset, close}) actions->addWidget(b, 1);
     col->addLayout(actions);
     col->addStretch(1);
     scroll->setWidget(left);
@@ -283,6 +277,12 @@ void ThemeEditor::_update_preview() {
     const Theme& t = working_theme;
     m_preview_frame->setStyleSheet(
         QString("QFrame#theme_preview { background: %1; }").arg(t.bg_color));
+    // The opening theme's accent, unless it cannot be read on this background.
+    const QString accent = contrast_ratio(QColor(current_theme.accent_color), QColor(t.bg_color)) >= 4.5
+                               ? current_theme.accent_color
+                               : ui::readable_text_on(t.bg_color);
+    m_preview_title->setStyleSheet(
+        QString("color: %1; font: bold 18pt Arial; background: transparent;").arg(accent));
 
     auto* swatches = new QWidget(m_preview_frame);
     swatches->setObjectName("preview_swatches");
@@ -335,13 +335,15 @@ void ThemeEditor::_update_preview() {
                                   .arg(t.font_size_title),
                               card));
     auto* buttons_row = new QHBoxLayout;
-    const std::vector<std::tuple<QString, QString, QString>> samples{
-        {QString::fromUtf8("\u2713 Success"), t.success_color, "#000000"},
-        {QString::fromUtf8("\u26A0\uFE0F Warning"), t.warning_color, "#000000"},
-        {"Primary", t.button_color, ui::readable_text_on(t.button_color)},
-        {QString::fromUtf8("\u2715 Error"), t.error_color, "#FFFFFF"},
+    // Each sample's text is black or white, whichever reads on its colour.
+    const std::vector<std::pair<QString, QString>> samples{
+        {QString::fromUtf8("\u2713 Success"), t.success_color},
+        {QString::fromUtf8("\u26A0\uFE0F Warning"), t.warning_color},
+        {"Primary", t.button_color},
+        {QString::fromUtf8("\u2715 Error"), t.error_color},
     };
-    for (const auto& [text, colour, ink] : samples) {
+    for (const auto& [text, colour] : samples) {
+        const QString ink = ui::readable_text_on(colour);
         auto* b = new QPushButton(text, card);
         b->setAutoDefault(false);
         b->setStyleSheet(QString("QPushButton { background: %1; color: %2; font: bold %3; "

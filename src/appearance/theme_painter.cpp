@@ -74,6 +74,7 @@ bool is_exactly(const QWidget* w) {
 // Frames, scroll areas, the page of a tab and the content of a scroll area.
 bool is_frame(const QWidget* w) {
     if (is_exactly<QFrame>(w) || is_exactly<QScrollArea>(w)) return true;
+    if (w->property(THEME_FRAME_PROPERTY).toBool()) return true;
     if (!is_exactly<QWidget>(w)) return false;
     QWidget* parent = w->parentWidget();
     if (parent && qobject_cast<QStackedWidget*>(parent) &&
@@ -85,6 +86,19 @@ bool is_frame(const QWidget* w) {
     return scroll && scroll->widget() == w;
 }
 
+// The colour a transparent widget is drawn on: its own background, else
+// that of the nearest frame (which the pass recolours) or other widget that
+// paints one.
+QString painted_background(const QWidget* w, const Theme& t) {
+    for (const QWidget* a = w; a; a = a->parentWidget()) {
+        if (a != w && is_frame(a)) return t.fg_color;
+        const QString own = own_background(a);
+        if (!own.isEmpty()) return own;
+        if (a->isWindow()) return a->palette().color(QPalette::Window).name();
+    }
+    return t.fg_color;
+}
+
 void recolour_one(QWidget* w, const Theme& t) {
     if (is_frame(w)) {
         set_theme_rule(w, QString("%1 { background: %2; }").arg(own_selector(w), t.fg_color));
@@ -93,18 +107,20 @@ void recolour_one(QWidget* w, const Theme& t) {
                               .arg(own_selector(w), t.entry_color, t.accent_color,
                                    readable(t.text_color, t.entry_color)));
     } else if (is_exactly<QLabel>(w)) {
-        QString back = own_background(w);
-        if (back.isEmpty()) back = t.fg_color;
-        set_theme_rule(
-            w, QString("%1 { color: %2; }").arg(own_selector(w), readable(t.text_color, back)));
+        set_theme_rule(w,
+                       QString("%1 { color: %2; }")
+                           .arg(own_selector(w), readable(t.text_color, painted_background(w, t))));
     } else if (auto* button = qobject_cast<QPushButton*>(w); button && is_exactly<QPushButton>(w)) {
         if (ui::button_colour(button) == t.success_color) return;
         button->setProperty("button_colour", t.button_color);
         const QString sel = own_selector(w);
-        set_theme_rule(w, QString("%1 { background: %2; color: %3; }"
+        // Flat: without a border the style draws no bevel over the colour.
+        const QString padding = own_style(w).contains("padding") ? "" : " padding: 4px 10px;";
+        set_theme_rule(w, QString("%1 { background: %2; color: %3; border: none; "
+                                  "border-radius: 6px;%6 }"
                                   "%1:hover { background: %4; color: %5; }")
                               .arg(sel, t.button_color, ui::readable_text_on(t.button_color),
-                                   t.button_hover, ui::readable_text_on(t.button_hover)));
+                                   t.button_hover, ui::readable_text_on(t.button_hover), padding));
     }
 }
 

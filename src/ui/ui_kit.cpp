@@ -1,5 +1,7 @@
 #include "ui/ui_kit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QColor>
@@ -43,10 +45,38 @@ int floor_half(int v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
 
+// Silent windows are plain widgets: without this a screen reader would meet
+// an unnamed filler. A notification is an alert; a question, or a prompt
+// that waits for its button, is a dialog.
+class SilentWindowAccessible : public QAccessibleWidget {
+  public:
+    explicit SilentWindowAccessible(QWidget* w) : QAccessibleWidget(w) {}
+    QAccessible::Role role() const override {
+        auto* note = qobject_cast<SilentNotification*>(widget());
+        return note && note->closes_by_keys ? QAccessible::AlertMessage : QAccessible::Dialog;
+    }
+};
+
+QAccessibleInterface* silent_window_accessible(const QString& class_name, QObject* object) {
+    if (class_name != QLatin1String(SilentNotification::staticMetaObject.className()) &&
+        class_name != QLatin1String(SilentQuestion::staticMetaObject.className()))
+        return nullptr;
+    auto* w = qobject_cast<QWidget*>(object);
+    return w ? new SilentWindowAccessible(w) : nullptr;
+}
+
 // A borderless window above its owner that keeps the rest of the program
-// from taking input while it is open.
-void make_silent_window(QWidget* w, QSize size, const char* name) {
+// from taking input while it is open; `title` is what assistive technology
+// announces.
+void make_silent_window(QWidget* w, QSize size, const char* name, const QString& title) {
+    static const bool factory = [] {
+        QAccessible::installFactory(silent_window_accessible);
+        return true;
+    }();
+    Q_UNUSED(factory);
     w->setObjectName(name);
+    w->setWindowTitle(title);
+    w->setAccessibleName(title);
     w->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->setAttribute(Qt::WA_StyledBackground);
@@ -136,7 +166,7 @@ QPoint centred_over(const QWidget* owner, QSize size) {
 SilentNotification::SilentNotification(QWidget* owner, const QString& title, const QString& message,
                                        const QString& kind, int self_close_ms)
     : QWidget(owner) {
-    make_silent_window(this, {360, 130}, "silent_popup");
+    make_silent_window(this, {360, 130}, "silent_popup", title);
     const KindStyle style = kind_style(kind);
 
     auto* layout = new QVBoxLayout(this);
@@ -193,7 +223,7 @@ SilentNotification* silent_popup(QWidget* owner, const QString& title, const QSt
 
 SilentQuestion::SilentQuestion(QWidget* owner, const QString& title, const QString& message)
     : QWidget(owner) {
-    make_silent_window(this, {360, 140}, "silent_question");
+    make_silent_window(this, {360, 140}, "silent_question", title);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 10);
@@ -460,6 +490,15 @@ QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& 
 
 // ------------------------------------------------------------ button colours
 
+namespace {
+
+// Greyed, but still told apart from the background.
+QString disabled_text_on(const QString& background) {
+    return readable_text_on(background) == "#ffffff" ? "#b0b0b0" : "#4a4a4a";
+}
+
+}  // namespace
+
 QString readable_text_on(const QString& background) {
     const QColor c(background);
     if (!c.isValid()) return "#ffffff";
@@ -473,23 +512,32 @@ QString readable_text_on(const QString& background) {
     return 1.05 / (l + 0.05) >= (l + 0.05) / 0.05 ? "#ffffff" : "#000000";
 }
 
+QString caption(const QString& text) {
+    return QString(text).replace("&", "&&");
+}
+
 QPushButton* action_button(QWidget* parent, const QString& label, QObject* context,
                            std::function<void()> action) {
-    auto* b = new QPushButton(label, parent);
+    auto* b = new QPushButton(caption(label), parent);
     b->setAutoDefault(false);
     if (action) QObject::connect(b, &QPushButton::clicked, context, std::move(action));
     return b;
 }
 
-void set_button_colour(QPushButton* button, const QString& colour) {
+QString button_style(const QString& colour, const QString& hover) {
+    const QString under = hover.isEmpty() ? QColor(colour).darker(125).name() : hover;
+    return QString(
+               "QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
+               "padding: 4px 10px; }"
+               "QPushButton:hover { background: %3; color: %4; }"
+               "QPushButton:disabled { background: %1; color: %5; }")
+        .arg(colour, readable_text_on(colour), under, readable_text_on(under),
+             disabled_text_on(colour));
+}
+
+void set_button_colour(QPushButton* button, const QString& colour, const QString& hover) {
     button->setProperty("button_colour", colour);
-    const QColor hover = QColor(colour).darker(125);
-    button->setStyleSheet(
-        QString("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
-                "padding: 4px 10px; }"
-                "QPushButton:hover { background: %3; }"
-                "QPushButton:disabled { color: #bbbbbb; }")
-            .arg(colour, readable_text_on(colour), hover.name()));
+    button->setStyleSheet(button_style(colour, hover));
 }
 
 QString button_colour(const QPushButton* button) {

@@ -121,6 +121,10 @@ void refuse_long_urls(QLineEdit* field, std::function<void()> refused);
 // An option menu named `name`.
 QComboBox* option_menu(QWidget* parent, const QString& name, const QStringList& options);
 
+// `text` as a button or menu shows it: every "&" is a character, never a
+// shortcut marker.
+QString caption(const QString& text);
+
 // A button that runs `action` on a click while `context` lives. It is never
 // an auto-default, so Enter in a dialog presses only the dialog's own
 // default; its label is its accessible name.
@@ -130,9 +134,12 @@ QPushButton* action_button(QWidget* parent, const QString& label, QObject* conte
 // --- button colours: a button's own colour lives in the "button_colour"
 // property, so the theme pass can tell coloured buttons apart ---
 
-// Gives `button` the background `colour` (hover one shade darker) and a text
-// colour readable on it.
-void set_button_colour(QPushButton* button, const QString& colour);
+// Gives `button` the flat background `colour`, `hover` under the pointer
+// (one shade darker when empty), and on each a text colour that reads at
+// 4.5:1 or better.
+void set_button_colour(QPushButton* button, const QString& colour, const QString& hover = {});
+// The style sheet rules of set_button_colour, for buttons styled by hand.
+QString button_style(const QString& colour, const QString& hover);
 // The colour set by set_button_colour, or empty text.
 QString button_colour(const QPushButton* button);
 // Black or white, whichever reads better on `background` (WCAG contrast).

@@ -160,7 +160,8 @@ TEST(HeaderBar, BackupWritesEveryDataFileUnderData) {
     press(a, BACKUP);
     ASSERT_EQ(a.dialogs->of("save").size(), 1u);
     EXPECT_EQ(a.dialogs->of("save")[0].title, "Save Backup");
-    EXPECT_EQ(a.dialogs->of("save")[0].message, "quorvik_backup_2026-12-16.zip");
+    EXPECT_EQ(a.dialogs->of("save")[0].message,
+              QDir::homePath() + "/quorvik_backup_2026-12-16.zip");
     ASSERT_NE(a.dialogs->last(), nullptr);
     EXPECT_EQ(a.dialogs->last()->title, "Backup Saved");
     EXPECT_EQ(a.dialogs->last()->message, "Backup saved to:\n" + zip + ".zip");
@@ -360,6 +361,8 @@ TEST(SkillLevel, ChosenInTheSelectorSurvivesARestart) {
     }
     App b(dir);
     EXPECT_EQ(b.m().skill_level(), SkillLevel::INTERMEDIATE);
+    // Past the start-up theme pass, which recolours any dialog open by then.
+    QTest::qWait(150);
     b.m().show_skill_selector();
     QDialog* selector = nullptr;
     ASSERT_TRUE(wait_until([&] {

@@ -124,7 +124,9 @@ TEST(ProfileContent, HighVariationDrawsFromTheInjectedSource) {
     auto source = std::make_shared<CountingSource>();
     App a(dir, [&](AppOptions& o) { o.random_source = source; });
     EXPECT_EQ(source->draws, 0);  // "Medium" draws nothing
-    named<QComboBox>(a, "profile_content_variation")->setCurrentText("High");
+    QTest::mouseClick(
+        find_named<QPushButton>(named<QWidget>(a, "profile_content_variation"), "High"),
+        Qt::LeftButton);
     press(a, "Regenerate");
     EXPECT_EQ(source->draws, 1);
 }

@@ -279,9 +279,11 @@ TEST(Fit, TheSetupDialogFitsItsWidth) {
         EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width())
             << label;  // whole text
     }
+    // The dialog's buttons stay below the scrolled fields, in view.
+    QPushButton* save = find_button(d, "Save Website Setup");
+    EXPECT_TRUE(d->rect().contains(QRect(save->mapTo(d, QPoint(0, 0)), save->size())));
+    EXPECT_FALSE(scroll->widget()->isAncestorOf(save));
     maybe_shoot(d, "brand_setup_dialog");
-    scroll->ensureWidgetVisible(find_button(d, "Save Website Setup"));
-    maybe_shoot(d, "brand_setup_dialog_bottom");
     d->close();
 }
 

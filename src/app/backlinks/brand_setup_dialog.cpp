@@ -149,25 +149,26 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
 
     auto* bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    auto* cancel = _button(content, "Cancel", nullptr);
+    auto* cancel = _button(this, "Cancel", nullptr);
     cancel->setStyleSheet(
         "QPushButton { background: #555; color: white; border: none; border-radius: 6px; "
         "padding: 6px 14px; }"
         "QPushButton:hover { background: #666; }");
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
     bottom->addWidget(cancel);
-    auto* export_button = _button(content, "Export CSV", nullptr);
+    auto* export_button = _button(this, "Export CSV", nullptr);
     connect(export_button, &QPushButton::clicked, this,
             [this] { m_ops.export_website_brand_csv(dialog_snapshot()); });
     bottom->addWidget(export_button);
-    auto* save_setup =
-        _button(content, "Save Website Setup", &BrandSetupDialog::save_website_setup);
+    auto* save_setup = _button(this, "Save Website Setup", &BrandSetupDialog::save_website_setup);
     // Enter in an entry saves, as in any dialog.
     save_setup->setDefault(true);
     bottom->addWidget(save_setup);
-    layout->addLayout(bottom);
     layout->addStretch(1);
     scroll->setWidget(content);
+    // Below the scrolled fields, so Save is always in view.
+    bottom->setContentsMargins(16, 8, 16, 12);
+    outer->addLayout(bottom);
 
     refresh_library_menu();
 }

@@ -17,10 +17,8 @@ QPushButton* coloured_button(QWidget* parent, const QString& label, const char* 
                              const char* hover) {
     auto* b = new QPushButton(label, parent);
     b->setAutoDefault(false);
-    b->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; "
-                             "border-radius: 6px; padding: 6px 14px; }"
-                             "QPushButton:hover { background: %2; }")
-                         .arg(colour, hover));
+    ui::set_button_colour(b, colour, hover);
+    b->setStyleSheet(b->styleSheet() + "QPushButton { padding: 6px 14px; }");
     return b;
 }
 

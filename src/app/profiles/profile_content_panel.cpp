@@ -3,7 +3,6 @@
 #include "app/profiles/profile_content_panel.h"
 
 #include <QClipboard>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,9 +58,8 @@ QWidget* ProfileContentPanel::_build_content_pane(QWidget* parent) {
     m_profile_content_char_limit->setFixedWidth(70);
     row->addWidget(ui::field_label(pane, "Chars/section:", m_profile_content_char_limit));
     row->addWidget(m_profile_content_char_limit);
-    m_profile_content_variation = ui::option_menu(pane, "Variation", {"Low", "Medium", "High"});
+    m_profile_content_variation = new SegmentedSelector(pane, {"Low", "Medium", "High"}, "Medium");
     m_profile_content_variation->setObjectName("profile_content_variation");
-    m_profile_content_variation->setCurrentText("Medium");
     m_profile_content_variation->setFixedWidth(170);
     row->addWidget(ui::field_label(pane, "Variation:", m_profile_content_variation));
     row->addWidget(m_profile_content_variation);
@@ -115,7 +113,7 @@ void ProfileContentPanel::generate_profile_content_for_selected_platform() {
         std::tie(in.primary_keyword, in.secondary_keywords) = *keywords;
     in.char_limit_text = m_profile_content_char_limit->text();
     in.custom_char_limits = m_custom_char_limits;
-    in.variation = m_profile_content_variation->currentText();
+    in.variation = m_profile_content_variation->value();
     const quint32 r = pc::variation_draw(in.variation, *m_random);
     const pc::Generation out = pc::generate(in, m_generated_profile_signatures,
                                             quint64(++m_profile_content_generation_count), r);

@@ -12,7 +12,6 @@
 #include "app/shell/app_context.h"
 #include "generators/profile_content.h"
 
-class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QWidget;
@@ -20,6 +19,7 @@ class QWidget;
 namespace quorvik {
 
 class PlatformListView;
+class SegmentedSelector;
 
 // The generated-content panel of the Profile Creation tab: runs the pure
 // generator on the selected platform, shows and copies its sections, and
@@ -74,7 +74,7 @@ class ProfileContentPanel : public QObject {
     profile_content::CustomCharLimits m_custom_char_limits;
 
     QLineEdit* m_profile_content_char_limit = nullptr;
-    QComboBox* m_profile_content_variation = nullptr;
+    SegmentedSelector* m_profile_content_variation = nullptr;
     QPlainTextEdit* m_generated_profile_content = nullptr;
 };
 

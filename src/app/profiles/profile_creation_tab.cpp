@@ -189,12 +189,20 @@ void ProfileCreationTab::_build_profile_creation_tab(QWidget* page) {
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 2);
     layout->addWidget(split, 1);
-
-    layout->addWidget(_build_action_rows(content));
-    m_profile_stats = new QLabel("Platforms: 0 | Completed: 0 | Next: -", content);
-    m_profile_stats->setObjectName("profile_stats");
-    layout->addWidget(m_profile_stats);
     scroll->setWidget(content);
+
+    // The list and panels are taller than the window: they scroll, while the
+    // actions and the statistics stay in view below them.
+    auto* footer = new QWidget(page);
+    footer->setObjectName("profile_actions");
+    auto* footer_layout = new QVBoxLayout(footer);
+    footer_layout->setContentsMargins(8, 4, 8, 8);
+    footer_layout->setSpacing(6);
+    footer_layout->addWidget(_build_action_rows(footer));
+    m_profile_stats = new QLabel("Platforms: 0 | Completed: 0 | Next: -", footer);
+    m_profile_stats->setObjectName("profile_stats");
+    footer_layout->addWidget(m_profile_stats);
+    page_layout->addWidget(footer);
 }
 
 QLayout* ProfileCreationTab::_build_title_row(QWidget* parent) {

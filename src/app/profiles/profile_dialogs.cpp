@@ -25,7 +25,7 @@ void setup(QDialog* dialog, const QString& title, int width, int height) {
 }
 
 QPushButton* button(QWidget* parent, const QString& label, bool is_default = false) {
-    auto* b = new QPushButton(label, parent);
+    auto* b = new QPushButton(ui::caption(label), parent);
     b->setAutoDefault(false);
     b->setDefault(is_default);
     return b;
@@ -124,9 +124,9 @@ ProfileBulkAddDialog::ProfileBulkAddDialog(QWidget* parent, Add on_add) : QDialo
     layout->addWidget(text_box, 1);
     auto* row = new QHBoxLayout();
     paste_example_button = button(this, "Paste Example");
-    ui::set_button_colour(paste_example_button, "#FF6B35");
+    ui::set_button_colour(paste_example_button, "#FF6B35", "#E55A2B");
     add_button = button(this, "Add All Profiles", true);
-    ui::set_button_colour(add_button, "#06D6A0");
+    ui::set_button_colour(add_button, "#06D6A0", "#05A377");
     cancel_button = button(this, "Cancel");
     row->addWidget(paste_example_button);
     row->addWidget(add_button);

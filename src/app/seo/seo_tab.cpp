@@ -190,7 +190,7 @@ QWidget* SeoTab::_build_output(QWidget* parent) {
     for (const auto& [label, section] : sections) {
         QPushButton* b =
             _button(area, label, [this, s = QString(section)] { copy_seo_section(s); });
-        ui::set_button_colour(b, "#2a5a8a");
+        ui::set_button_colour(b, "#2a5a8a", "#1e4570");
         // 100 wide, unless the font needs more for the label.
         b->setFixedWidth(std::max(100, b->minimumSizeHint().width()));
         copy_row->addWidget(b);

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
+#include "appearance/theme_painter.h"
 #include "core/backup_archive.h"
 #include "core/storage.h"
 #include "core/version.h"
@@ -36,6 +38,8 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
     setObjectName("header_bar");
     setFixedHeight(HEIGHT);
     setStyleSheet("QFrame#header_bar { background: #1B263B; }");
+    // The theme pass recolours the bar as it does a frame.
+    setProperty(THEME_FRAME_PROPERTY, true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -87,12 +91,10 @@ QPushButton* HeaderBar::_add_button(const QString& text, int width, const QStrin
     button->setAutoDefault(false);
     button->setFixedSize(width, 35);
     button->setFont(QFont("Arial", 11, QFont::Bold));
-    ui::set_button_colour(button, colour);
+    ui::set_button_colour(button, colour, hover);
     button->setStyleSheet(button->styleSheet() +
-                          QString("QPushButton { font-family: Arial; font-size: 11pt; "
-                                  "font-weight: bold; padding: 0px; }"
-                                  "QPushButton:hover { background: %1; }")
-                              .arg(hover));
+                          "QPushButton { font-family: Arial; font-size: 11pt; "
+                          "font-weight: bold; padding: 0px; }");
     // Three pixels each side rather than five: with five the 960-pixel window
     // has no room left for the whole title.
     auto* row = static_cast<QHBoxLayout*>(layout());
@@ -130,7 +132,8 @@ QDialog* HeaderBar::_show_about_dialog() {
     layout->addSpacing(4);
     layout->addWidget(about_line(dialog, QString("Version ") + APP_VERSION,
                                  "font-family: Arial; font-size: 13pt;"));
-    const QString grey = "color: grey; font-family: Arial; font-size: 11pt;";
+    // A light grey: the darker "grey" reads at only 3.6:1 on the dark dialog.
+    const QString grey = "color: #AAAAAA; font-family: Arial; font-size: 11pt;";
     if (!QString(APP_AUTHOR).isEmpty()) {
         layout->addSpacing(6);
         layout->addWidget(about_line(dialog, QString("By ") + APP_AUTHOR, grey));
@@ -185,7 +188,17 @@ void HeaderBar::_backup_data() {
         QString("quorvik_backup_%1.zip").arg(m_ctx.now().date().toString("yyyy-MM-dd"));
     QString path = messages.save_file("Save Backup", suggested, ZIP_FILTER);
     if (path.isEmpty()) return;
-    if (!path.endsWith(".zip", Qt::CaseInsensitive)) path += ".zip";
+    if (!path.endsWith(".zip", Qt::CaseInsensitive)) {
+        path += ".zip";
+        // The chooser asked about the name that was typed, not about this one.
+        if (QFileInfo::exists(path) &&
+            !messages.question("Replace Backup",
+                               QString("%1 already exists.\n\nDo you want to replace it?")
+                                   .arg(QDir::toNativeSeparators(path)),
+                               true)) {
+            return;
+        }
+    }
     // The backup holds the state as it is now; a failed save was reported,
     // and the files as last saved are still worth keeping.
     m_ctx.save_now(NO_MIRROR);

@@ -1,5 +1,6 @@
 #include "app/shell/messages.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "core/file_io.h"
@@ -39,12 +40,28 @@ void Messages::prompt(const QString& title, const QString& message,
     m_dialogs->prompt(window(), title, message, std::move(on_closed));
 }
 
+QString Messages::start_folder() const {
+    if (!m_last_folder.isEmpty() && QFileInfo(m_last_folder).isDir()) return m_last_folder;
+    return QDir::homePath();
+}
+
+QString Messages::_start_path(const QString& name) const {
+    if (name.isEmpty()) return start_folder();
+    if (QDir::isAbsolutePath(name)) return name;
+    return QDir(start_folder()).filePath(name);
+}
+
+QString Messages::_remember(const QString& chosen) {
+    if (!chosen.isEmpty()) m_last_folder = QFileInfo(chosen).absolutePath();
+    return chosen;
+}
+
 QString Messages::open_file(const QString& caption, const QString& dir, const QString& filter) {
-    return m_dialogs->open_file(window(), caption, dir, filter);
+    return _remember(m_dialogs->open_file(window(), caption, _start_path(dir), filter));
 }
 
 QString Messages::save_file(const QString& caption, const QString& path, const QString& filter) {
-    return m_dialogs->save_file(window(), caption, path, filter);
+    return _remember(m_dialogs->save_file(window(), caption, _start_path(path), filter));
 }
 
 bool Messages::question(const QString& title, const QString& text, bool warning) {

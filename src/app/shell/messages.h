@@ -31,8 +31,11 @@ class Messages {
     void message_box(Dialogs::Box box, const QString& title, const QString& text);
     // A prompt that holds a worker until the user dismisses it.
     void prompt(const QString& title, const QString& message, std::function<void()> on_closed);
+    // File choosers start in `dir` (or beside `path`) when it is absolute,
+    // else in the folder last chosen in this run, else the home folder.
     QString open_file(const QString& caption, const QString& dir, const QString& filter);
     QString save_file(const QString& caption, const QString& path, const QString& filter);
+    QString start_folder() const;
 
     // The platform's standard Yes/No question box; true only for "Yes".
     bool question(const QString& title, const QString& text, bool warning = false);
@@ -43,8 +46,13 @@ class Messages {
     Dialogs& dialogs() { return *m_dialogs; }
 
   private:
+    // A relative name (or none) placed in start_folder().
+    QString _start_path(const QString& name) const;
+    QString _remember(const QString& chosen);
+
     std::shared_ptr<Dialogs> m_dialogs;
     std::function<QWidget*()> m_window;
+    QString m_last_folder;
 };
 
 // Makes a URL entry refuse typing or a paste past ui::URL_MAX_CHARS, with a

@@ -36,7 +36,7 @@ QPushButton* tab_help_button(QWidget* parent, const QString& tab_name) {
     b->setAutoDefault(false);
     b->setFixedSize(80, 28);
     b->setFont(QFont("Arial", 9));
-    ui::set_button_colour(b, "#555");
+    ui::set_button_colour(b, "#555555", "#666666");
     ui::name_field(b, tab_name + " Help");
     QObject::connect(b, &QPushButton::clicked, b,
                      [b, tab_name] { show_tab_help(b->window(), tab_name); });
