@@ -20,7 +20,7 @@ namespace {
 
 // What the program's start does before it reads the state.
 std::unique_ptr<Storage> start(const QString& base, DataFolderLock& lock) {
-    if (!lock.try_lock()) {
+    if (lock.try_lock() != DataFolderLock::Outcome::Taken) {
         std::fprintf(stderr, "the data folder is locked\n");
         std::exit(2);
     }
