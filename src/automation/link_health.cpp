@@ -398,4 +398,32 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     return h;
 }
 
+HistoryRow history_row(const LinkHealth& health, const QString& page_url,
+                       const QStringList& expected_urls, const QString& status, qint64 when_ms) {
+    HistoryRow row;
+    row.page_key = page_key(page_url);
+    row.checked_at_ms = when_ms;
+    row.page_url = page_url;
+    QStringList expected;
+    for (const QString& url : expected_urls)
+        if (!url.trimmed().isEmpty()) expected.append(url);
+    row.expected = expected.join('\n');
+    row.status = status;
+    row.health = health.code;
+    row.http_status = health.status;
+    row.final_url = health.final_url;
+    const bool unconfirmed = health.code == "Blocked" || health.code == "Error";
+    row.summary = unconfirmed ? "Unconfirmed: " + health.problem : health.summary;
+    QStringList weak;
+    for (const LinkFinding& f : health.links)
+        for (const QString& rel : f.weak_rel)
+            if (!weak.contains(rel)) weak.append(rel);
+    if (health.page_nofollow && !weak.contains("nofollow")) weak.prepend("nofollow");
+    row.weak_rels = weak.join(' ');
+    row.noindex = health.noindex;
+    row.canonical = health.canonical_self ? QString() : health.canonical;
+    row.robots_disallowed = health.robots == RobotsAnswer::disallowed;
+    return row;
+}
+
 }  // namespace quorvik

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "automation/fetch_trace.h"
+#include "core/link_history.h"
 
 namespace quorvik {
 
@@ -56,6 +57,10 @@ struct LinkHealth {
 // Pure: no network, no shared state.
 LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expected_urls,
                               RobotsAnswer robots);
+
+// The history row of one check: Blocked and Error read "Unconfirmed: …".
+HistoryRow history_row(const LinkHealth& health, const QString& page_url,
+                       const QStringList& expected_urls, const QString& status, qint64 when_ms);
 
 // scheme://host[:port]/path with scheme and host in lower case, the default
 // port, trailing "/", query and fragment removed; empty without authority.
