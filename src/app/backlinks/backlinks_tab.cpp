@@ -321,7 +321,7 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     m_verify_row->hide();
     layout->addWidget(m_verify_row);
 
-    // Ten buttons do not fit beside the details column in one row.
+    // Eleven buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
@@ -334,9 +334,12 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
         _button(column, "Import Sites", [this] { m_files->import_sites(); }),
         _button(column, "Save Sites", [this] { persist_sites(true); }),
         _button(column, "Export CSV", [this] { m_files->export_sites(); }),
+        _button(column, "Export History",
+                [this] { m_files->export_history(*m_processing->history); }),
         _button(column, "Export JSON", [this] { m_files->export_sites_json(); }),
     };
-    for (int i = 0; i < 10; ++i) grid->addWidget(row_buttons[i], i / 3, i % 3);
+    for (int i = 0; i < int(std::size(row_buttons)); ++i)
+        grid->addWidget(row_buttons[i], i / 3, i % 3);
     layout->addLayout(grid);
     layout->addStretch(1);
     return column;

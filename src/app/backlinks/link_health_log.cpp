@@ -115,6 +115,18 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
     return lines;
 }
 
+std::vector<HistoryExportRow> LinkHealthLog::export_rows(const std::vector<BacklinkSite>& sites,
+                                                         const Json& brand) {
+    flush();
+    std::vector<HistoryExportRow> out;
+    for (const BacklinkSite& site : sites) {
+        QStringList expected;
+        for (const std::string& url : site.all_target_urls(brand)) expected.append(qs(url));
+        for (HistoryRow& row : site_rows(site, expected)) out.push_back({qs(site.name), row});
+    }
+    return out;
+}
+
 void LinkHealthLog::close() {
     m_writer->wait_idle();
     m_reader.reset();

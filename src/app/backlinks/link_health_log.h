@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "automation/link_health.h"
+#include "core/exports.h"
 #include "core/link_history.h"
 #include "core/models.h"
 
@@ -38,6 +39,11 @@ class LinkHealthLog {
     QStringList detail_lines(const BacklinkSite& site, const QStringList& expected);
     // Every row of the site's pages, oldest first; main thread.
     QList<HistoryRow> site_rows(const BacklinkSite& site, const QStringList& expected);
+
+    // Every check of the sites' pages for the export, site by site, oldest
+    // first; waits for the rows queued so far. Main thread.
+    std::vector<HistoryExportRow> export_rows(const std::vector<BacklinkSite>& sites,
+                                              const Json& brand);
 
     // Closes the file (before a backup's copy, a restore or a reset) and
     // opens it again on the next use.
