@@ -134,11 +134,4 @@ void LinkHealthLog::close() {
     m_writer = std::make_unique<HistoryWriter>(m_path);
 }
 
-void LinkHealthLog::backup_to(const QString& target) {
-    m_writer->wait_idle();
-    if (!QFile::exists(m_path)) return;
-    SqliteDb source(m_path, false);
-    source.backup_to(target);
-}
-
 }  // namespace quorvik

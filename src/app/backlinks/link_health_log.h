@@ -48,8 +48,6 @@ class LinkHealthLog {
     // Closes the file (before a backup's copy, a restore or a reset) and
     // opens it again on the next use.
     void close();
-    // A consistent copy, by the online backup API.
-    void backup_to(const QString& target);
 
   private:
     LinkHistory* _reader();
