@@ -1,15 +1,21 @@
 // The writer and the checker of tools/save_kill_test.sh, built from the
-// program's own storage, record cache and saver thread.
+// program's own storage, record cache, saver thread and history writer.
 //   save_kill write BASE LOG   saves generation after generation until killed
 //   save_kill check BASE LOG   starts as the program does, then checks the files
+//   save_kill history-write BASE LOG   records passes of 200 sites until killed
+//   save_kill history-check BASE LOG   opens the history as the program does
+//                                      and checks every row
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "core/data_location.h"
+#include "core/link_history.h"
 #include "core/stale_files.h"
 #include "core/state_saver.h"
 #include "core/storage.h"
@@ -136,6 +142,134 @@ int check(const QString& base, const QString& log) {
     return 0;
 }
 
+constexpr int PASS_SITES = 200;
+
+QString history_path(const QString& base) {
+    return StoragePaths::under(base).DATA_DIR + "/link_history.sqlite";
+}
+
+QString site_page(int site) {
+    return QString("https://s%1.test/u/acme?page=%1").arg(site);
+}
+
+// Every field names its pass and site, so a torn or mixed row would show.
+HistoryRow pass_row(int pass, int site) {
+    HistoryRow r;
+    r.page_url = site_page(site);
+    r.page_key = page_key(r.page_url);
+    r.checked_at_ms = qint64(pass) * 1000 + site;
+    r.expected = "https://acme.test/\nhttps://acme.test/docs";
+    const bool there = (pass + site) % 5 != 0;
+    r.status = there ? "Verified" : "Needs Follow-Up";
+    r.health = there ? "Counts" : "Missing";
+    r.http_status = 200;
+    r.final_url = r.page_url;
+    r.summary = QString("pass %1 site %2 %3").arg(pass).arg(site).arg(QString(site % 50, 'x'));
+    return r;
+}
+
+int history_write(const QString& base, const QString& log) {
+    QDir().mkpath(StoragePaths::under(base).DATA_DIR);
+    int pass = 0;
+    {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("asked ")) pass = std::max(pass, line.mid(6).toInt());
+    }
+    HistoryWriter writer(history_path(base));
+    for (;;) {
+        ++pass;
+        append_line(log, QString("asked %1").arg(pass));
+        // Rows arrive one by one as the checks of a pass end.
+        for (int site = 0; site < PASS_SITES; ++site) {
+            writer.append(pass_row(pass, site));
+            if (site % 8 == 0) QThread::usleep(300);
+        }
+        writer.wait_idle();
+        if (!writer.last_error().isEmpty()) {
+            std::fprintf(stderr, "write failed: %s\n", qPrintable(writer.last_error()));
+            return 1;
+        }
+        append_line(log, QString("saved %1").arg(pass));
+    }
+}
+
+int history_check(const QString& base, const QString& log) {
+    int asked = 0, saved = 0;
+    // A killed pass is never waited for; the next run goes on after it.
+    QList<int> waited;
+    {
+        QFile f(log);
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.startsWith("asked ")) asked = line.mid(6).toInt();
+            if (line.startsWith("saved ")) waited.append(saved = line.mid(6).toInt());
+        }
+    }
+    const QString path = history_path(base);
+    const QString notice = set_aside_damaged_history(path, "check");
+    if (!notice.isEmpty()) {
+        std::printf("FAIL %s\n", qPrintable(notice));
+        return 1;
+    }
+    if (!QFile::exists(path)) {
+        if (saved > 0) {
+            std::printf("FAIL no history after pass %d was written\n", saved);
+            return 1;
+        }
+        std::printf("ok no history yet\n");
+        return 0;
+    }
+    int rows = 0;
+    int newest = 0;
+    try {
+        LinkHistory history(path);
+        for (int site = 0; site < PASS_SITES; ++site) {
+            const HistoryRow want_shape = pass_row(0, site);
+            const QList<HistoryRow> got = history.rows(want_shape.page_key, want_shape.expected);
+            QList<int> passes;
+            for (const HistoryRow& r : got) {
+                const int pass = int(r.checked_at_ms / 1000);
+                HistoryRow want = pass_row(pass, site);
+                if (r.checked_at_ms % 1000 != site || r.page_url != want.page_url ||
+                    r.final_url != want.final_url || r.summary != want.summary ||
+                    r.status != want.status || r.health != want.health ||
+                    r.http_status != want.http_status) {
+                    std::printf("FAIL a torn row for site %d: %s\n", site, qPrintable(r.summary));
+                    return 1;
+                }
+                passes.append(pass);
+                newest = std::max(newest, pass);
+            }
+            // Every pass that was waited for is there, back to the oldest row kept.
+            const int oldest = got.size() >= LinkHistory::KEEP_PER_PAGE
+                                   ? *std::min_element(passes.begin(), passes.end())
+                                   : 0;
+            for (int pass : waited) {
+                if (pass >= oldest && !passes.contains(pass)) {
+                    std::printf("FAIL pass %d of site %d was written but is gone\n", pass, site);
+                    return 1;
+                }
+            }
+            rows += int(got.size());
+        }
+        if (history.db().quick_check() != "ok") {
+            std::printf("FAIL quick check: %s\n", qPrintable(history.db().quick_check()));
+            return 1;
+        }
+    } catch (const SqliteError& e) {
+        std::printf("FAIL the history does not open: %s\n", e.what());
+        return 1;
+    }
+    if (newest > asked) {
+        std::printf("FAIL rows of pass %d, only %d asked\n", newest, asked);
+        return 1;
+    }
+    std::printf("ok %d rows, newest pass %d (asked %d, saved %d)\n", rows, newest, asked, saved);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +281,7 @@ int main(int argc, char** argv) {
     const QString mode = argv[1];
     if (mode == "write") return write(argv[2], argv[3]);
     if (mode == "check") return check(argv[2], argv[3]);
+    if (mode == "history-write") return history_write(argv[2], argv[3]);
+    if (mode == "history-check") return history_check(argv[2], argv[3]);
     return 2;
 }

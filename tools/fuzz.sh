@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang and runs one for a while.
 #   tools/fuzz.sh fuzz_csv 180
 set -euo pipefail
-target="${1:?target: fuzz_csv, fuzz_bulk_rows, fuzz_state_file, fuzz_import, fuzz_backup_archive or fuzz_profile_rows}"
+target="${1:?target: fuzz_csv, fuzz_bulk_rows, fuzz_state_file, fuzz_import, fuzz_backup_archive, fuzz_profile_rows, fuzz_robots_txt or fuzz_http_headers}"
 seconds="${2:-60}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-fuzz"

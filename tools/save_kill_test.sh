@@ -3,12 +3,16 @@
 # the program does and checks the files: config.json parses and holds one
 # whole state that was asked for (never older than one waited for), no
 # temporary file is left, and a killed run's browser profile folder is gone
-# while a live process's folder stays.
-#   tools/save_kill_test.sh [KILLS] [SITES]     (defaults: 200 kills, 10000 sites)
+# while a live process's folder stays. Then kills the check history's writer
+# during passes of 200 sites: the database opens, passes its quick check and
+# holds only whole rows, every pass that was waited for among them.
+#   tools/save_kill_test.sh [KILLS] [SITES] [HISTORY_KILLS]
+#                           (defaults: 200 kills, 10000 sites, 50 history kills)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 KILLS="${1:-200}"
 SITES="${2:-10000}"
+HISTORY_KILLS="${3:-50}"
 BUILD="${BUILD_DIR:-build}"
 cmake -S . -B "$BUILD" -G Ninja -DQUORVIK_BUILD_BENCH=ON >/dev/null
 ninja -C "$BUILD" save_kill >/dev/null
@@ -62,4 +66,27 @@ for ((i = 1; i <= KILLS; i++)); do
     (( i % 50 == 0 )) && echo "kill $i: $out"
 done
 echo "kills: $((i > KILLS ? KILLS : i)), temporary files left by kills and removed at the next start: $removed_temps"
+[[ $fail == 0 ]] || { echo "FAIL"; exit 1; }
+
+HBASE="$WORK/history"
+HLOG="$WORK/history-log"
+mkdir -p "$HBASE/data"
+: > "$HLOG"
+for ((i = 1; i <= HISTORY_KILLS; i++)); do
+    before=$(grep -c '^asked' "$HLOG" || true)
+    "$BIN" history-write "$HBASE" "$HLOG" 2>"$WORK/err" &
+    writer=$!
+    # Killed during a pass: once it has begun, at a random moment.
+    for ((w = 0; w < 1000 && $(grep -c '^asked' "$HLOG" || true) == before; w++)); do sleep 0.01; done
+    sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+    kill -9 "$writer" 2>/dev/null || true
+    wait "$writer" 2>/dev/null || true
+    if ! out="$("$BIN" history-check "$HBASE" "$HLOG")"; then
+        echo "history kill $i: $out"
+        fail=1
+        break
+    fi
+    (( i % 10 == 0 )) && echo "history kill $i: $out"
+done
+echo "history kills: $((i > HISTORY_KILLS ? HISTORY_KILLS : i))"
 [[ $fail == 0 ]] && echo "PASS" || { echo "FAIL"; exit 1; }

@@ -17,6 +17,8 @@
 
 #include "app/backlinks/backlinks_tab.h"
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/link_health_log.h"
+#include "app/backlinks/site_processing.h"
 #include "app/outreach/outreach_tab.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
@@ -314,6 +316,15 @@ void MainApplication::_build_tabs() {
         return m_backlinks_tab ? m_backlinks_tab->_selected_site_index() : std::nullopt;
     };
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
+    // The check history is written and closed before the header's backup,
+    // restore or reset touches the data folder.
+    connect(m_header, &HeaderBar::data_files_closing, this, [this] {
+        if (m_backlinks_tab) m_backlinks_tab->site_processing().history->close();
+    });
+    // A damaged history was set aside while the tab was built.
+    const QString history_notice = m_backlinks_tab->site_processing().history->startup_notice();
+    if (!history_notice.isEmpty())
+        m_window_notices.append({"Link History Damaged", history_notice});
 
     // The theme in use comes from the theme file, which lives apart from the data.
     ThemeManager theme_manager(

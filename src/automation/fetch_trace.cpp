@@ -198,6 +198,9 @@ void PageFetch::_finish() {
         m_trace.retry_after_s = parse_retry_after(retry, QDateTime::currentDateTimeUtc());
     if (!m_trace.truncated) {
         if (m_reply->error() != QNetworkReply::NoError) {
+            // An error page still tells who answered (a bot challenge, say).
+            if (m_trace.status >= 400) _read();
+            if (m_done) return;
             _end(http_error_text(m_reply, url), false);
             return;
         }

@@ -75,24 +75,38 @@ QByteArray drop_invalid_utf8(const QByteArray& bytes) {
     return out;
 }
 
-FetchResult fetch_page(const QString& url, const FetchOptions& options) {
-    FetchResult result;
-    if (const QString invalid = invalid_url_error(url); !invalid.isEmpty()) {
-        result.error = invalid;
-        return result;
-    }
+FetchTrace fetch_trace_gated(const QString& url, const FetchOptions& options) {
+    if (!invalid_url_error(url).isEmpty()) return fetch_trace(url, options);  // the error alone
     const auto slot = HostGate::instance().acquire(authority_of(QUrl(url)),
                                                    [&options] { return options.cut_short(); });
     if (!slot) {
-        result.cancelled = true;
-        result.error = "The program is closing.";
-        return result;
+        FetchTrace cut;
+        cut.requested_url = url;
+        cut.cancelled = true;
+        cut.error = "The program is closing.";
+        return cut;
     }
-    FetchTrace trace = fetch_trace(url, options);
+    return fetch_trace(url, options);
+}
+
+FetchResult fetch_page(const QString& url, const FetchOptions& options) {
+    FetchResult result;
+    const FetchTrace trace = fetch_trace_gated(url, options);
     result.error = trace.error;
     result.truncated = trace.truncated;
     result.cancelled = trace.cancelled;
     if (trace.error.isEmpty()) result.body = drop_invalid_utf8(trace.body);
+    return result;
+}
+
+VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace& trace,
+                                      const QStringList& expected_urls) {
+    if (trace.error.isEmpty())
+        return match_expected_links(page_url, drop_invalid_utf8(trace.body), expected_urls);
+    VerificationResult result;
+    result.checked_url = page_url;
+    result.error = trace.error;
+    result.cancelled = trace.cancelled;
     return result;
 }
 

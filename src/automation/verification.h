@@ -45,6 +45,14 @@ struct FetchResult {
 };
 FetchResult fetch_page(const QString& url, const FetchOptions& options = {});
 
+// One GET through the host gate, with everything it saw; what fetch_page
+// reads its page from.
+FetchTrace fetch_trace_gated(const QString& url, const FetchOptions& options = {});
+
+// The matching rules on a fetched trace: its error, or the links matched.
+VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace& trace,
+                                      const QStringList& expected_urls);
+
 // Checks that the page links to every expected URL.
 VerificationResult verify_backlink_urls(const QString& page_url, const QStringList& expected_urls,
                                         const FetchOptions& options = {});

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "core/sqlite_db.h"
 
 namespace quorvik {
 
@@ -113,9 +114,22 @@ struct EntryPlan {
     QString relative;  // below the data folder, '/'-separated
 };
 
+// A database's side files belong to its live connection: a copy of them
+// beside another copy of the database would corrupt it.
+bool is_database_side_file(const QString& name) {
+    for (const char* suffix : {".sqlite-wal", ".sqlite-shm", ".sqlite-journal"})
+        if (name.endsWith(QLatin1String(suffix))) return true;
+    return false;
+}
+
+bool is_database(const QString& name) {
+    return name.endsWith(QLatin1String(".sqlite"));
+}
+
 // Judges an entry by its normalised name. Names that could reach outside the
 // target (absolute, drive prefix, a parent step anywhere) refuse the whole
-// archive; harmless names outside "data/" are ignored.
+// archive; harmless names outside "data/" are ignored, and so are
+// database side files.
 EntryPlan plan_entry(const QString& raw_name, bool folder_mode) {
     QString name = raw_name;
     name.replace('\\', '/');
@@ -137,6 +151,7 @@ EntryPlan plan_entry(const QString& raw_name, bool folder_mode) {
     parts.removeFirst();
     if (parts.isEmpty()) return plan;
     plan.kind = (folder_mode || name.endsWith('/')) ? EntryPlan::Folder : EntryPlan::File;
+    if (plan.kind == EntryPlan::File && is_database_side_file(parts.last())) return {};
     plan.relative = parts.join('/');
     return plan;
 }
@@ -358,8 +373,17 @@ int create_backup(const QString& data_dir, const QString& zip_path) {
     QStringList files;
     QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) files.append(root.relativeFilePath(it.next()));
+    while (it.hasNext()) {
+        const QString relative = root.relativeFilePath(it.next());
+        if (!is_database_side_file(relative)) files.append(relative);
+    }
     files.sort();
+    // Databases go in as copies taken by SQLite's online backup: the live
+    // file may be mid-write, and its newest rows may sit in the side files.
+    // libzip reads its sources only on close, so the copies outlive it.
+    QTemporaryDir snapshots;
+    if (!snapshots.isValid())
+        fail(QString("Could not create a temporary folder: %1").arg(snapshots.errorString()));
 
     if (files.isEmpty()) {
         // libzip writes no file for an archive without entries; store the
@@ -379,8 +403,19 @@ int create_backup(const QString& data_dir, const QString& zip_path) {
     if (!archive) {
         fail(QString("Could not create %1: %2").arg(zip_path, zip_error_text(error)));
     }
+    int copies = 0;
     for (const QString& relative : files) {
-        const QByteArray source = QFile::encodeName(root.filePath(relative));
+        QString path = root.filePath(relative);
+        if (is_database(relative)) {
+            const QString copy = snapshots.filePath(QString::number(++copies));
+            try {
+                SqliteDb(path, false).backup_to(copy);
+            } catch (const SqliteError& e) {
+                fail(QString("Could not copy %1 for the backup: %2").arg(relative, e.what()));
+            }
+            path = copy;
+        }
+        const QByteArray source = QFile::encodeName(path);
         zip_source_t* src = zip_source_file(archive.get(), source.constData(), 0, -1);
         const QByteArray name = (ENTRY_ROOT + "/" + relative).toUtf8();
         const zip_int64_t index =

@@ -34,8 +34,9 @@ struct ArchiveOutcome {
 
 // Writes every file below `data_dir` into a deflate zip at `zip_path`, each
 // entry named "data/" plus its path in the folder. Folders are not entries and
-// symbolic links are not followed. The archive replaces `zip_path` whole or
-// not at all. Returns the number of files stored; throws ArchiveError.
+// symbolic links are not followed. A "*.sqlite" database goes in as a copy
+// taken by SQLite's online backup, and its side files stay out. The archive replaces `zip_path`
+// whole or not at all. Returns the number of files stored; throws ArchiveError.
 int create_backup(const QString& data_dir, const QString& zip_path);
 
 // Replaces `data_dir` with the "data/" entries of the archive. The archive is

@@ -152,6 +152,23 @@ QString export_sites_json(const StoragePaths& paths, const std::vector<BacklinkS
                         json_bytes(list));
 }
 
+QString export_history_csv(const StoragePaths& paths, const std::vector<HistoryExportRow>& rows,
+                           const QDateTime& now) {
+    Storage::ensure_folders(paths);
+    std::vector<QStringList> table = {{"site_name", "page_url", "time", "status", "health",
+                                       "http_status", "final_url", "summary", "lost_reason"}};
+    for (const auto& [name, r] : rows) {
+        table.push_back({name, r.page_url,
+                         QDateTime::fromMSecsSinceEpoch(r.checked_at_ms)
+                             .toLocalTime()
+                             .toString("yyyy-MM-dd HH:mm:ss"),
+                         r.status, r.health, r.http_status ? QString::number(r.http_status) : "",
+                         r.final_url, r.summary, r.lost_reason});
+    }
+    return write_export(paths.SITE_EXPORTS_DIR, "link_history_" + export_stamp(now) + ".csv",
+                        csv::format(table));
+}
+
 QString export_profile_csv(const StoragePaths& paths, const Json& values, const QDateTime& now) {
     Storage::ensure_folders(paths);
     QStringList header, row;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/link_history.h"
 #include "core/models.h"
 #include "core/storage.h"
 
@@ -22,6 +23,14 @@ QString export_sites_csv(const StoragePaths& paths, const std::vector<BacklinkSi
                          const QDateTime& now);
 QString export_sites_json(const StoragePaths& paths, const std::vector<BacklinkSite>& sites,
                           const QDateTime& now);
+// One check of the history, with the name of the site it was made for.
+struct HistoryExportRow {
+    QString site_name;
+    HistoryRow check;
+};
+// One CSV row per check, in the order given; times in local time.
+QString export_history_csv(const StoragePaths& paths, const std::vector<HistoryExportRow>& rows,
+                           const QDateTime& now);
 QString export_profile_csv(const StoragePaths& paths, const Json& values, const QDateTime& now);
 QString export_template_snapshot(const StoragePaths& paths, const QString& name,
                                  const Json& payload);

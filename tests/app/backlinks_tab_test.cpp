@@ -232,6 +232,7 @@ TEST(BacklinksButtons, EveryActionIsEnabled) {
                               "Bulk Add (50+)",
                               "Import Sites",
                               "Export CSV",
+                              "Export History",
                               "Export JSON",
                               "Save Profile Defaults",
                               "Quick Website Setup",

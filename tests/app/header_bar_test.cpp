@@ -13,6 +13,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "app/backlinks/link_health_log.h"
+#include "app/backlinks/site_processing.h"
 #include "app_harness.h"
 #include "appearance/onboarding_wizard.h"
 #include "appearance/tab_help.h"
@@ -230,6 +232,56 @@ TEST(HeaderBar, RestoreIntoAFreshFolderBringsBackBrandSitesAndPlatforms) {
     EXPECT_FALSE(c.m().is_first_run());
 }
 
+TEST(HeaderBar, BackupResetRestoreGivesBackEveryHistoryRow) {
+    TempBase dir;
+    Json state = configured_state();
+    state["sites"][0]["profile_url"] = "https://forum.test/u/acme";
+    dir.write_json("data/config.json", state);
+    const QString zip = dir.base() + "/../history.zip";
+    const QStringList expected = {"https://acme.test"};
+    auto checks = [](App& a) {
+        return a.m().backlinks_tab().site_processing().history->site_rows(*a.m().state().sites[0],
+                                                                          {"https://acme.test"});
+    };
+    {
+        App a(dir);
+        LinkHealthLog& history = *a.m().backlinks_tab().site_processing().history;
+        for (int i = 0; i < 40; ++i) {
+            FetchTrace trace;
+            trace.requested_url = trace.final_url = "https://forum.test/u/acme";
+            trace.status = 200;
+            trace.body = i % 2 ? "<a href=\"https://acme.test\">Acme</a>" : "<p>gone</p>";
+            history.record(trace.requested_url, expected, "Verified", trace, RobotsAnswer::allowed);
+        }
+        // Read while the writer may still be busy: both connections are open.
+        history.flush();
+        ASSERT_EQ(checks(a).size(), 40);
+        a.dialogs->file_names = {zip};
+        press(a, BACKUP);
+        ASSERT_EQ(a.dialogs->last()->title, "Backup Saved");
+        for (const QString& e : zip_entries(zip)) {
+            EXPECT_FALSE(e.endsWith("-wal") || e.endsWith("-shm")) << e.toStdString();
+        }
+        a.dialogs->questions = {true};
+        press(a, RESET);
+        ASSERT_EQ(a.dialogs->last()->title, "Reset Complete");
+        for (const char* side : {"", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(dir.data() + "/link_history.sqlite" + side)) << side;
+    }
+    {
+        App b(dir);
+        b.dialogs->file_names = {zip};
+        b.dialogs->questions = {true};
+        press(b, RESTORE);
+        ASSERT_EQ(b.dialogs->last()->title, "Restore Complete");
+    }
+    App c(dir);
+    const QList<HistoryRow> rows = checks(c);
+    ASSERT_EQ(rows.size(), 40);
+    EXPECT_EQ(rows.first().health, "Missing");
+    EXPECT_EQ(rows.last().health, "Counts");
+}
+
 TEST(HeaderBar, AnsweringNoChangesNothingOnDisk) {
     for (const QString& action : {RESTORE, RESET}) {
         SCOPED_TRACE(action.toStdString());
@@ -254,6 +306,8 @@ TEST(HeaderBar, AFailedRestoreKeepsTheDataAndTheWindow) {
     dir.write_json("data/config.json", configured_state());
     dir.write("broken.zip", "PK\x03\x04 not really a zip");
     App a(dir);
+    // The restore closes the history first, which folds its side files in.
+    a.m().backlinks_tab().site_processing().history->close();
     const auto before = files_below(dir.data());
     a.dialogs->file_names = {dir.base() + "/broken.zip"};
     a.dialogs->questions = {true};

@@ -310,8 +310,8 @@ TEST(SiteFiles, ExportWriteFailuresAreReportedAsErrors) {
         QDir(dir.base() + "/" + folder).removeRecursively();
         dir.write(folder, "in the way");
     }
-    for (const char* label :
-         {"Export CSV", "Export JSON", "Export Setup CSV", "Export Template Snapshot"}) {
+    for (const char* label : {"Export CSV", "Export History", "Export JSON", "Export Setup CSV",
+                              "Export Template Snapshot"}) {
         SCOPED_TRACE(label);
         a.click(label);
         ASSERT_NE(a.dialogs->last(), nullptr);

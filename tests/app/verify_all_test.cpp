@@ -12,6 +12,7 @@
 #include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
 #include "automation/host_gate.h"
+#include "core/csv.h"
 #include "support/http_server.h"
 #include "support/recording_dialogs.h"
 #include "support/temp_dirs.h"
@@ -175,7 +176,8 @@ TEST(VerifyAll, StopLeavesTheSitesNotDoneAsTheyWere) {
 
     w.click("Verify All");
     // Two in flight on the one host: the first two are done after 700 ms.
-    ASSERT_TRUE(wait_until([&] { return server.requests().size() >= 3; }, 5000));
+    ASSERT_TRUE(wait_until(
+        [&] { return server.requests().size() - server.hits("/robots.txt") >= 3; }, 5000));
     QTest::qWait(150);
     w.click("Stop");
     ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
@@ -214,4 +216,92 @@ TEST(VerifyAll, ClosingMidPassIsQuickAndChangesNothingUnvisited) {
     EXPECT_LT(t.elapsed(), 1000);
     for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(w.sites()[i]->to_dict(), before[i]) << i;
     EXPECT_EQ(HostGate::instance().in_flight(), 0);
+}
+
+TEST(VerifyAll, HistoryShowsHealthAndCountsLostLinks) {
+    TestHttpServer server;
+    auto body = std::make_shared<QByteArray>(R"(<a href="https://brand.test/">home</a>
+<a href="https://brand.test/docs/">docs</a><a href="https://brand.test/pricing">pricing</a>)");
+    server.route("/page", [body](const HttpRequest&) { return HttpResponse::html(*body); });
+    TempBase dir;
+    Window w(dir, Json::array({site_map("Forum", server.url("/page"))}));
+    auto details = [&] {
+        w.app->backlinks_tab().update_site_details();
+        return w.find<QPlainTextEdit>("site_details")->toPlainText();
+    };
+
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }));
+    EXPECT_EQ(w.last_notice()->message, "Verified 1 of 1 sites.");
+    QString shown = details();
+    EXPECT_TRUE(shown.contains("Last Result: Verified links on " + server.url("/page") +
+                               "\nLink Health: Counts, 3/3 links; indexable; no canonical"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("First seen 2026-12-16 · last seen 2026-12-16")))
+        << shown.toStdString();
+
+    // The links go: the pass says so, and the details say why.
+    *body = "<p>moved on</p>";
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until(
+        [&] { return w.notice_is("Verification Complete") && w.dialogs->shown.size() >= 4; }));
+    EXPECT_EQ(w.last_notice()->message,
+              "Verified 0 of 1 sites. 1 link was lost since the previous check.");
+    EXPECT_TRUE(w.text_boxes().contains("1 link was lost since the previous check."));
+    shown = details();
+    EXPECT_TRUE(shown.contains("Link Health: Missing, 0/3 links")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Missing  200  Link removed")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Counts  200")) << shown.toStdString();
+
+    // A rename keeps the history: it belongs to the page.
+    {
+        std::lock_guard lock(w.app->state().records_mutex);
+        w.sites()[0]->name = "Forum (renamed)";
+    }
+    EXPECT_TRUE(details().contains("Link removed"));
+    EXPECT_TRUE(dir.exists("data/link_history.sqlite"));
+
+    // The export holds one row per check, under the site's present name.
+    w.click("Export History");
+    ASSERT_TRUE(w.notice_is("History Exported"));
+    const QString path = dir.data() + "/exports/sites/link_history_20261216_091500.csv";
+    EXPECT_EQ(w.last_notice()->message,
+              "Saved check history to:\n" + QFileInfo(path).absoluteFilePath());
+    const std::vector<QStringList> rows =
+        csv::parse(dir.read("data/exports/sites/" + QFileInfo(path).fileName()));
+    const QString page = server.url("/page");
+    const std::vector<QStringList> want = {
+        {"site_name", "page_url", "time", "status", "health", "http_status", "final_url", "summary",
+         "lost_reason"},
+        {"Forum (renamed)", page, "2026-12-16 09:15:00", "Verified", "Counts", "200", page,
+         "Counts, 3/3 links; indexable; no canonical", ""},
+        {"Forum (renamed)", page, "2026-12-16 09:15:00", "Needs Follow-Up", "Missing", "200", page,
+         "Missing, 0/3 links", "Link removed"},
+    };
+    ASSERT_EQ(rows.size(), want.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        // The summary may go on past the part that matters here.
+        QStringList got = rows[i];
+        if (i && got.size() > 7 && got[7].startsWith(want[i][7])) got[7] = want[i][7];
+        EXPECT_EQ(got, want[i]) << i;
+    }
+}
+
+TEST(VerifyAll, DamagedHistoryIsSetAsideAndNotedOnceTheWindowIsUp) {
+    TempBase dir;
+    dir.write("data/link_history.sqlite", "not a database at all");
+    dir.write("data/link_history.sqlite-wal", "stale side file");
+    Window w(dir, Json::array({site_map("Forum", "https://forum.test/u")}));
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Link History Damaged"); }));
+    const QStringList kept =
+        QDir(dir.data()).entryList({"link_history.sqlite.damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept, (QStringList{"link_history.sqlite.damaged-20261216-091500",
+                                 "link_history.sqlite.damaged-20261216-091500-wal"}));
+    EXPECT_EQ(w.last_notice()->what, "notify:warning");
+    EXPECT_TRUE(w.last_notice()->message.contains(dir.data() + "/" + kept[0]))
+        << w.last_notice()->message.toStdString();
+    EXPECT_EQ(dir.read("data/" + kept[0]), "not a database at all");
+    int notices = 0;
+    for (const auto& shown : w.dialogs->shown) notices += shown.title == "Link History Damaged";
+    EXPECT_EQ(notices, 1);
 }

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include "core/link_history.h"
 #include "core/storage.h"
 #include "support/temp_dirs.h"
 
@@ -409,6 +410,70 @@ TEST(BackupArchive, ResetRemovesTheFolderButNotTheLockBesideIt) {
               (QMap<QString, QByteArray>{{"data.lock", LOCK_BYTES}, {"sibling.txt", "stays"}}));
     // A second reset finds nothing to do.
     EXPECT_NO_THROW(reset_data(in.dir.data()));
+}
+
+TEST(BackupArchive, HistoryInUseComesBackWholeAfterResetAndRestore) {
+    Installation in;
+    in.seed();
+    const QString db = in.dir.data() + "/link_history.sqlite";
+    auto history = std::make_unique<LinkHistory>(db);
+    QList<HistoryRow> rows;
+    for (int i = 0; i < 300; ++i) {
+        HistoryRow r;
+        r.page_url = QString("https://forum.test/u/%1").arg(i % 7);
+        r.page_key = page_key(r.page_url);
+        r.expected = "https://brand.test/";
+        r.checked_at_ms = i;
+        r.health = i % 3 ? "Counts" : "Missing";
+        r.summary = QString("check %1").arg(i);
+        rows.append(r);
+    }
+    history->append(rows);
+    // The open connection keeps the newest rows in its side file.
+    ASSERT_TRUE(QFileInfo(db + "-wal").size() > 0);
+    in.dir.write("data/link_history.sqlite.damaged-20261201-000000", "kept as it is");
+
+    const QString zip = in.zip("backup.zip");
+    create_backup(in.dir.data(), zip);
+    const ZipListing listing = list_zip(zip);
+    EXPECT_TRUE(
+        std::count(listing.names.begin(), listing.names.end(), "data/link_history.sqlite") == 1);
+    EXPECT_TRUE(std::count(listing.names.begin(), listing.names.end(),
+                           "data/link_history.sqlite.damaged-20261201-000000") == 1);
+    for (const std::string& name : listing.names) {
+        EXPECT_FALSE(QString::fromStdString(name).endsWith("-wal")) << name;
+        EXPECT_FALSE(QString::fromStdString(name).endsWith("-shm")) << name;
+    }
+
+    history.reset();
+    reset_data(in.dir.data());
+    EXPECT_FALSE(QFileInfo::exists(db));
+    restore_backup(zip, in.dir.data());
+
+    LinkHistory restored(db);
+    int found = 0;
+    for (int page = 0; page < 7; ++page) {
+        const QString url = QString("https://forum.test/u/%1").arg(page);
+        const QList<HistoryRow> back = restored.rows(page_key(url), "https://brand.test/");
+        found += int(back.size());
+        for (const HistoryRow& r : back) {
+            EXPECT_EQ(r.page_url, url);
+            EXPECT_EQ(r.summary, QString("check %1").arg(r.checked_at_ms));
+        }
+    }
+    EXPECT_EQ(found, 300);
+    EXPECT_EQ(restored.db().quick_check(), "ok");
+}
+
+TEST(BackupArchive, DatabaseSideFilesInAnArchiveAreNotRestored) {
+    Installation in;
+    const QString zip = in.zip("side.zip");
+    make_zip(zip, {{"data/config.json", "{}"},
+                   {"data/link_history.sqlite-wal", "stale"},
+                   {"data/link_history.sqlite-shm", "stale"},
+                   {"data/link_history.sqlite-journal", "stale"}});
+    EXPECT_EQ(restore_backup(zip, in.dir.data()).files, 1);
+    EXPECT_EQ(tree(in.dir.data(), true), (QMap<QString, QByteArray>{{"config.json", "{}"}}));
 }
 
 }  // namespace

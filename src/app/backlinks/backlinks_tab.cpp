@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_dialog.h"
 #include "app/backlinks/site_files.h"
 #include "app/backlinks/site_processing.h"
@@ -320,7 +321,7 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
     m_verify_row->hide();
     layout->addWidget(m_verify_row);
 
-    // Ten buttons do not fit beside the details column in one row.
+    // Eleven buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
     grid->setSpacing(6);
     QPushButton* row_buttons[] = {
@@ -333,9 +334,12 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
         _button(column, "Import Sites", [this] { m_files->import_sites(); }),
         _button(column, "Save Sites", [this] { persist_sites(true); }),
         _button(column, "Export CSV", [this] { m_files->export_sites(); }),
+        _button(column, "Export History",
+                [this] { m_files->export_history(*m_processing->history); }),
         _button(column, "Export JSON", [this] { m_files->export_sites_json(); }),
     };
-    for (int i = 0; i < 10; ++i) grid->addWidget(row_buttons[i], i / 3, i % 3);
+    for (int i = 0; i < int(std::size(row_buttons)); ++i)
+        grid->addWidget(row_buttons[i], i / 3, i % 3);
     layout->addLayout(grid);
     layout->addStretch(1);
     return column;
@@ -351,7 +355,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     m_site_details = new QPlainTextEdit(column);
     m_site_details->setObjectName("site_details");
     ui::name_field(m_site_details, "Selected Site Details");
-    m_site_details->setFixedHeight(240);
+    m_site_details->setFixedHeight(380);  // room for the last checks
     m_site_details->setReadOnly(true);
     layout->addWidget(m_site_details);
 
@@ -530,7 +534,7 @@ void BacklinksTab::update_site_details() {
     auto or_brand = [&](const std::string& own, const char* key) {
         return own.empty() ? brand(key) : qs(own);
     };
-    const QStringList lines = {
+    QStringList lines = {
         "Name: " + qs(s.name),
         "Status: " + qs(s.status),
         "Type: " + qs(s.platform_type),
@@ -551,10 +555,12 @@ void BacklinksTab::update_site_details() {
         "Tags: " + qs(s.tags),
         "Last Processed: " + qs(s.last_processed),
         "Last Result: " + qs(s.last_result),
-        "",
-        "Notes:",
-        qs(s.notes),
     };
+    QStringList health;
+    for (const std::string& url : s.all_target_urls(m_ctx.state._profile_snapshot()))
+        health.append(qs(url));
+    lines += m_processing->history->detail_lines(s, health);
+    lines += QStringList{"", "Notes:", qs(s.notes)};
     m_site_details->setPlainText(lines.join("\n"));
     emit site_selected(*index);
     m_ctx.save_config();

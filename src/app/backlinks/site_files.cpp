@@ -2,6 +2,7 @@
 #include "app/backlinks/site_files.h"
 
 #include "app/backlinks/bulk_add_dialog.h"
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "core/brand_setup.h"
@@ -101,6 +102,14 @@ void SiteFiles::export_sites() {
 void SiteFiles::export_sites_json() {
     export_and_report(m_ctx.messages, "JSON Exported", "site export", [this] {
         return quorvik::export_sites_json(m_ctx.storage.paths(), _site_copies(), m_ctx.now());
+    });
+}
+
+void SiteFiles::export_history(LinkHealthLog& history) {
+    export_and_report(m_ctx.messages, "History Exported", "check history", [&] {
+        return export_history_csv(
+            m_ctx.storage.paths(),
+            history.export_rows(_site_copies(), m_ctx.state._profile_snapshot()), m_ctx.now());
     });
 }
 

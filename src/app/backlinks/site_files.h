@@ -10,6 +10,7 @@ namespace quorvik {
 
 class SiteQueueView;
 class BulkAddDialog;
+class LinkHealthLog;
 
 // Bulk add, import and export of the site queue.
 class SiteFiles : public QObject {
@@ -23,6 +24,8 @@ class SiteFiles : public QObject {
     void import_sites();
     void export_sites();
     void export_sites_json();
+    // One CSV row per check in the history of every site in the queue.
+    void export_history(LinkHealthLog& history);
     // The chosen file, or empty text when the user cancels.
     QString choose_import_file();
 

@@ -4,10 +4,12 @@
 
 #include <QHash>
 
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "automation/polite_fetch.h"
+#include "automation/robots_cache.h"
 #include "automation/site_submission.h"
 #include "automation/verification.h"
 #include "core/storage.h"
@@ -18,6 +20,12 @@ namespace {
 
 bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
+}
+
+// How many links a pass found lost since their previous check.
+QString lost_text(int lost) {
+    return lost == 1 ? QString("1 link was lost since the previous check.")
+                     : QString("%1 links were lost since the previous check.").arg(lost);
 }
 
 // A run cut short from outside; it leaves its record alone.
@@ -32,9 +40,14 @@ QStringList to_qlist(const std::vector<std::string>& items) {
 }  // namespace
 
 SiteProcessing::SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* parent)
-    : QObject(parent), m_ctx(std::move(ctx)), m_view(view) {
+    : QObject(parent),
+      m_ctx(std::move(ctx)),
+      m_view(view),
+      history(std::make_unique<LinkHealthLog>(m_ctx.storage.paths().DATA_DIR, m_ctx.clock)) {
     _register_handlers();
 }
+
+SiteProcessing::~SiteProcessing() = default;
 
 // -------------------------------------------------------- site processing
 
@@ -130,7 +143,8 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
         const QStringList expected = to_qlist(copy.all_target_urls(m_ctx.state.brand_snapshot()));
         FetchOptions fetch = m_ctx.options.fetch;
         fetch.cancel = m_ctx.workers.cancel_flag();
-        const VerificationResult r = verify_backlink_urls(page_url, expected, fetch);
+        FetchTrace trace;
+        const VerificationResult r = _check_page(page_url, expected, fetch, trace);
         // Cut short by the shut-down: no verdict, and the record stays as it
         // is; the next start sees the run was interrupted.
         if (r.cancelled) throw Interrupted();
@@ -151,6 +165,7 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
                         : ss("Automation completed, but verification failed: " + r.error);
             }
         }
+        _log_health(*site, page_url, expected, trace, fetch);
         result.success = true;
     } catch (const RunClosing& e) {
         // Ended with the program at its prompt: the record keeps what the
@@ -201,13 +216,41 @@ void SiteProcessing::_record_verdict(BacklinkSite& site, const VerificationResul
     }
 }
 
+VerificationResult SiteProcessing::_check_page(const QString& page_url, const QStringList& expected,
+                                               const FetchOptions& fetch, FetchTrace& trace) {
+    if (page_url.isEmpty()) return verify_backlink_urls(page_url, expected);  // the error alone
+    trace = fetch_trace_gated(page_url, fetch);
+    return verdict_from_trace(page_url, trace, expected);
+}
+
+void SiteProcessing::_log_health(const BacklinkSite& site, const QString& page_url,
+                                 const QStringList& expected, const FetchTrace& trace,
+                                 const FetchOptions& fetch,
+                                 const std::shared_ptr<std::atomic_int>& lost) {
+    if (trace.cancelled || page_url.isEmpty()) return;
+    const QString final_url = trace.final_url.isEmpty() ? page_url : trace.final_url;
+    const RobotsAnswer robots = trace.error.isEmpty() || trace.status == 404 || trace.status == 410
+                                    ? robots_answer(final_url, fetch)
+                                    : RobotsAnswer::unknown;
+    QString status;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        status = qs(site.status);
+    }
+    history->record(page_url, expected, status, trace, robots, lost);
+}
+
 VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
     const SiteCheck check = _site_check(site, brand);
     FetchOptions fetch = m_ctx.options.fetch;
     fetch.cancel = m_ctx.workers.cancel_flag();
-    const VerificationResult r = verify_backlink_urls(check.page_url, check.expected, fetch);
+    FetchTrace trace;
+    const VerificationResult r = _check_page(check.page_url, check.expected, fetch, trace);
     // A fetch cut short is no verdict: the record stays as it was.
-    if (!r.cancelled) _record_verdict(site, r, check.expected.size());
+    if (!r.cancelled) {
+        _record_verdict(site, r, check.expected.size());
+        _log_health(site, check.page_url, check.expected, trace, fetch);
+    }
     return r;
 }
 
@@ -235,6 +278,7 @@ void SiteProcessing::verify_selected_site() {
     const Json brand = m_ctx.state._profile_snapshot();
     m_ctx.workers.start([this, site, brand] {
         const VerificationResult r = _verify_site(*site, brand);
+        history->flush();  // the details read the new row
         msg::VerifySelectedDone done{r.verified, r.cancelled, {}};
         {
             std::lock_guard lock(m_ctx.state.records_mutex);
@@ -310,10 +354,15 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
     options.fetch = m_ctx.options.fetch;
     options.fetch.cancel = m_ctx.workers.cancel_flag();
     options.fetch.stop = stop;
+    auto lost = std::make_shared<std::atomic_int>(0);
+    fetch_missing_robots(pages, options);
     fetch_politely(pages, options, [&](int page, FetchTrace trace) {
         const QByteArray html =
             trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
-        trace.body.clear();
+        const QString final_url = trace.final_url.isEmpty() ? pages[page] : trace.final_url;
+        // An origin reached only by a redirect was not asked before the pass.
+        const RobotsAnswer robots =
+            RobotsCache::instance().answer(final_url).value_or(RobotsAnswer::unknown);
         for (size_t i : sites_of[size_t(page)]) {
             // The brand values as they stand now.
             const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
@@ -325,24 +374,32 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
                 r.error = trace.error;
             }
             record(*pass[i], check, r);
+            QString status;
+            {
+                std::lock_guard lock(m_ctx.state.records_mutex);
+                status = qs(pass[i]->status);
+            }
+            history->record(pages[page], check.expected, status, trace, robots, lost);
         }
         m_ctx.workers.post(msg::VerifyProgress{done, total});
     });
+    history->flush();
     // Stopped, or cut short by a close: the sites not done stay as they were.
     if ((stop->load() || options.fetch.cancel->load()) && done < total) {
-        m_ctx.workers.post(msg::VerifyAllStopped{verified, done, total, failures});
+        m_ctx.workers.post(msg::VerifyAllStopped{verified, done, total, failures, lost->load()});
         return;
     }
     // The total is corrected to the list's size when handled.
-    m_ctx.workers.post(msg::VerifyAllDone{verified, total, failures});
+    m_ctx.workers.post(msg::VerifyAllDone{verified, total, failures, lost->load()});
 }
 
-void SiteProcessing::_end_verify_all(const QStringList& failures) {
+void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
     verifying_all = false;
     m_verify_stop.reset();
     m_view.show_verify_progress(0, 0);
     for (const QString& line : failures)
         m_view._append_profile_log(QString("Not verified: %1").arg(line));
+    m_view._append_profile_log(lost_text(lost));
     m_view.persist_sites(false);
     m_view.refresh_site_tree();
     m_view.update_site_details();
@@ -396,18 +453,20 @@ void SiteProcessing::_register_handlers() {
         emit verify_progress(m.done, m.total);
     });
     w.on<msg::VerifyAllStopped>([this](const msg::VerifyAllStopped& m) {
-        _end_verify_all(m.failures);
-        m_ctx.messages._silent_popup("Verification Stopped",
-                                     QString("Verified %1 of %2 sites checked; %3 not checked.")
-                                         .arg(m.verified)
-                                         .arg(m.done)
-                                         .arg(m.total - m.done));
+        _end_verify_all(m.failures, m.lost);
+        QString text = QString("Verified %1 of %2 sites checked; %3 not checked.")
+                           .arg(m.verified)
+                           .arg(m.done)
+                           .arg(m.total - m.done);
+        if (m.lost > 0) text += " " + lost_text(m.lost);
+        m_ctx.messages._silent_popup("Verification Stopped", text);
     });
     w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
-        _end_verify_all(m.failures);
-        m_ctx.messages._silent_popup(
-            "Verification Complete",
-            QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size()));
+        _end_verify_all(m.failures, m.lost);
+        QString text =
+            QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size());
+        if (m.lost > 0) text += " " + lost_text(m.lost);
+        m_ctx.messages._silent_popup("Verification Complete", text);
     });
 }
 

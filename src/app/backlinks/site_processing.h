@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "app/shell/app_context.h"
+#include "automation/fetch_trace.h"
 
 namespace quorvik {
 
 class SiteQueueView;
+class LinkHealthLog;
 
 // The first tab's runs: processing a site in the browser, verifying one
 // site or all of them, and the handling of their messages.
@@ -17,6 +19,7 @@ class SiteProcessing : public QObject {
     Q_OBJECT
   public:
     SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* parent);
+    ~SiteProcessing() override;
 
     void process_selected_site();
     void process_next_site();
@@ -40,6 +43,14 @@ class SiteProcessing : public QObject {
     // A "Verify All" pass runs.
     bool verifying_all = false;
 
+  private:
+    TabContext m_ctx;
+    SiteQueueView& m_view;
+
+  public:
+    // The check history: every verification appends a row.
+    std::unique_ptr<LinkHealthLog> history;
+
   signals:
     // A "Verify All" pass has done `done` of its `total` sites; main thread.
     void verify_progress(int done, int total);
@@ -56,10 +67,14 @@ class SiteProcessing : public QObject {
     // `_verify_site`'s rules applied to the record, under the records lock.
     void _record_verdict(BacklinkSite& site, const VerificationResult& r, qsizetype expected);
     // The pass's end in the log, saved and redrawn.
-    void _end_verify_all(const QStringList& failures);
-
-    TabContext m_ctx;
-    SiteQueueView& m_view;
+    void _end_verify_all(const QStringList& failures, int lost);
+    // Fetches the page once: the verdict here, the trace for the history.
+    VerificationResult _check_page(const QString& page_url, const QStringList& expected,
+                                   const FetchOptions& fetch, FetchTrace& trace);
+    // Appends the check to the history, with robots.txt asked when needed.
+    void _log_health(const BacklinkSite& site, const QString& page_url, const QStringList& expected,
+                     const FetchTrace& trace, const FetchOptions& fetch,
+                     const std::shared_ptr<std::atomic_int>& lost = {});
     std::shared_ptr<std::atomic_bool> m_verify_stop;
 };
 

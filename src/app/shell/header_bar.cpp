@@ -202,6 +202,7 @@ void HeaderBar::_backup_data() {
     // The backup holds the state as it is now; a failed save was reported,
     // and the files as last saved are still worth keeping.
     m_ctx.save_now(NO_MIRROR);
+    emit data_files_closing();
     try {
         create_backup(_data_dir(), path);
     } catch (const std::exception& e) {
@@ -227,6 +228,7 @@ void HeaderBar::_restore_data() {
     if (!_workers_idle("Restore Backup")) return;
     // From here the state in memory must never be written over the restored files.
     emit saves_blocked(true);
+    emit data_files_closing();
     ArchiveOutcome outcome;
     try {
         outcome = restore_backup(path, _data_dir());
@@ -261,6 +263,7 @@ void HeaderBar::_reset_all_data() {
     }
     if (!_workers_idle("Reset All Data")) return;
     emit saves_blocked(true);
+    emit data_files_closing();
     ArchiveOutcome outcome;
     try {
         outcome = reset_data(_data_dir());

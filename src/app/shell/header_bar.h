@@ -39,6 +39,9 @@ class HeaderBar : public QFrame {
     // The data folder was replaced or removed: end without saving and start
     // the program again.
     void restart_requested();
+    // Before a backup, restore or reset: databases in the folder write what
+    // is queued and close, to be opened again on their next use.
+    void data_files_closing();
 
   private:
     QPushButton* _add_button(const QString& text, int width, const QString& colour,

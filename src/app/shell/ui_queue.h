@@ -71,6 +71,7 @@ struct VerifyAllDone {
     int verified = 0;
     int total = 0;
     QStringList failures;  // "{name}: {reason}" of each site not verified
+    int lost = 0;          // links lost since their previous check
 };
 // Sites of a "Verify All" pass done so far.
 struct VerifyProgress {
@@ -83,6 +84,7 @@ struct VerifyAllStopped {
     int done = 0;
     int total = 0;
     QStringList failures;
+    int lost = 0;
 };
 // A line from the profile auto-fill run.
 struct ProfileLog {

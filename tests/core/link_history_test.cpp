@@ -1,0 +1,193 @@
+// The check history: page keys, lost reasons, pruning, the writer thread,
+// and damaged files.
+#include "core/link_history.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/qt_printers.h"
+
+using namespace quorvik;
+
+namespace {
+
+HistoryRow check(const QString& health, int http = 200) {
+    HistoryRow r;
+    r.page_key = page_key("https://forum.test/u/brand");
+    r.page_url = "https://forum.test/u/brand";
+    r.final_url = r.page_url;
+    r.expected = "https://brand.test/";
+    r.health = health;
+    r.http_status = http;
+    r.status = health == "Counts" ? "Verified" : "Needs Follow-Up";
+    return r;
+}
+
+template <typename F>
+HistoryRow with(HistoryRow r, F change) {
+    change(r);
+    return r;
+}
+
+}  // namespace
+
+TEST(LinkHistory, PageKeyIgnoresCaseOfHostDefaultPortAndFragment) {
+    const QString key = page_key("https://forum.test/u/brand?tab=about");
+    EXPECT_EQ(key.size(), 64);
+    for (const char* same :
+         {"HTTPS://Forum.TEST/u/brand?tab=about", "https://forum.test:443/u/brand?tab=about",
+          "https://forum.test/u/brand?tab=about#links"})
+        EXPECT_EQ(page_key(same), key) << same;
+    for (const char* other :
+         {"https://forum.test/u/brand?tab=posts", "https://forum.test/u/Brand?tab=about",
+          "http://forum.test/u/brand?tab=about", "https://forum.test:8443/u/brand?tab=about"})
+        EXPECT_NE(page_key(other), key) << other;
+}
+
+TEST(LinkHistory, LostReasons) {
+    const HistoryRow counts = check("Counts");
+    const HistoryRow weak = with(check("Weak"), [](HistoryRow& r) { r.weak_rels = "ugc"; });
+    const struct {
+        const char* name;
+        std::optional<HistoryRow> previous;
+        HistoryRow current;
+        QString reason;
+    } cases[] = {
+        {"first check", std::nullopt, check("Missing"), ""},
+        {"never had the links", check("Missing"), check("Missing", 404), ""},
+        {"still counts", counts, check("Counts"), ""},
+        {"gone", counts, check("Missing", 404), "Page gone (404)"},
+        {"gone for good", weak, check("Missing", 410), "Page gone (410)"},
+        {"to another host", counts,
+         with(check("Missing"), [](HistoryRow& r) { r.final_url = "https://spam.test/x"; }),
+         "Redirected away to https://spam.test/x"},
+        {"to the home page", counts,
+         with(check("Missing"), [](HistoryRow& r) { r.final_url = "https://forum.test/"; }),
+         "Redirected away to https://forum.test/"},
+        {"removed", counts, check("Missing"), "Link removed"},
+        {"only text left", counts, check("Text only"), "Link removed"},
+        {"nofollow", counts, with(check("Weak"), [](HistoryRow& r) { r.weak_rels = "nofollow"; }),
+         "Became nofollow"},
+        {"sponsored added", weak,
+         with(check("Weak"), [](HistoryRow& r) { r.weak_rels = "ugc sponsored"; }),
+         "Became sponsored"},
+        {"same weakness", weak, weak, ""},
+        {"noindex", counts, with(check("Hidden"), [](HistoryRow& r) { r.noindex = true; }),
+         "Became noindex"},
+        {"canonical", counts,
+         with(check("Hidden"), [](HistoryRow& r) { r.canonical = "https://forum.test/other"; }),
+         "Canonical now https://forum.test/other"},
+        {"robots", counts, with(check("Hidden"), [](HistoryRow& r) { r.robots_disallowed = true; }),
+         "Blocked by robots.txt"},
+        // We could not look: no loss, whatever the status.
+        {"blocked", counts, check("Blocked", 403), ""},
+        {"error", counts, check("Error", 500), ""},
+        {"blocked 404 page", counts, check("Blocked", 404), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lost_reason(c.previous, c.current), c.reason) << c.name;
+}
+
+TEST(LinkHistory, UnconfirmedChecksLeaveThePreviousStateStanding) {
+    QTemporaryDir dir;
+    LinkHistory history(dir.path() + "/h.sqlite");
+    QList<HistoryRow> rows = {
+        check("Counts"),  check("Blocked", 403), check("Error", 0),
+        check("Missing"),  // compared with the Counts before the unconfirmed ones
+        check("Missing"),  // lost once, not again
+        check("Counts"),
+    };
+    for (qsizetype i = 0; i < rows.size(); ++i) rows[i].checked_at_ms = 1000 * (i + 1);
+    EXPECT_EQ(history.append(rows), 1);
+    const QList<HistoryRow> stored = history.rows(rows[0].page_key, rows[0].expected);
+    ASSERT_EQ(stored.size(), 6);
+    QStringList reasons;
+    for (const HistoryRow& r : stored) reasons.prepend(r.lost_reason);
+    EXPECT_EQ(reasons, QStringList({"", "", "", "Link removed", "", ""}));
+    EXPECT_EQ(stored[0].health, "Counts");  // newest first
+    const auto [first, last] = history.seen(rows[0].page_key, rows[0].expected);
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(last, 6000);
+    // Another set of expected URLs on the same page is another history.
+    EXPECT_TRUE(history.rows(rows[0].page_key, "https://other.test/").isEmpty());
+    EXPECT_EQ(history.seen(rows[0].page_key, "https://other.test/").first, std::nullopt);
+}
+
+TEST(LinkHistory, KeepsTheNewest200RowsOfAPage) {
+    QTemporaryDir dir;
+    LinkHistory history(dir.path() + "/h.sqlite");
+    QList<HistoryRow> rows;
+    for (int i = 0; i < 230; ++i)
+        rows.append(with(check("Counts"), [i](HistoryRow& r) { r.checked_at_ms = i; }));
+    rows.append(with(check("Counts"), [](HistoryRow& r) {
+        r.page_key = page_key("https://other.test/");
+        r.checked_at_ms = 0;
+    }));
+    history.append(rows);
+    const QList<HistoryRow> kept = history.rows(rows[0].page_key, rows[0].expected);
+    ASSERT_EQ(kept.size(), 200);
+    EXPECT_EQ(kept.first().checked_at_ms, 229);
+    EXPECT_EQ(kept.last().checked_at_ms, 30);
+    EXPECT_EQ(history.rows(page_key("https://other.test/"), rows[0].expected).size(), 1);
+}
+
+TEST(LinkHistory, OneWriterThreadAndReadersBeside) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/h.sqlite";
+    auto lost = std::make_shared<std::atomic_int>(0);
+    {
+        HistoryWriter writer(path);
+        writer.append(check("Counts"), lost);
+        writer.append(check("Missing", 404), lost);
+        writer.wait_idle();
+        EXPECT_EQ(lost->load(), 1);
+        LinkHistory reader(path);  // WAL: reads while the writer holds its connection
+        EXPECT_EQ(reader.rows(check("Counts").page_key, check("Counts").expected).size(), 2);
+        for (int i = 0; i < 50; ++i) writer.append(check("Counts"));
+    }  // the writer writes what is queued before it ends
+    LinkHistory reader(path);
+    EXPECT_EQ(reader.rows(check("Counts").page_key, check("Counts").expected).size(), 52);
+    EXPECT_EQ(reader.db().user_version(), LinkHistory::SCHEMA_VERSION);
+
+    // A writer that cannot open its file says why.
+    HistoryWriter broken(dir.path() + "/missing-folder/h.sqlite");
+    broken.append(check("Counts"));
+    broken.wait_idle();
+    EXPECT_TRUE(broken.last_error().contains("missing-folder"))
+        << broken.last_error().toStdString();
+}
+
+TEST(LinkHistory, DamagedFileIsSetAsideWithItsSideFiles) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/link_history.sqlite";
+    EXPECT_EQ(set_aside_damaged_history(path, "x"), "");  // none yet: nothing to do
+    {
+        LinkHistory history(path);
+        QList<HistoryRow> rows = {check("Counts")};
+        history.append(rows);
+    }
+    EXPECT_EQ(set_aside_damaged_history(path, "x"), "");  // sound: kept
+    EXPECT_TRUE(QFile::exists(path));
+
+    // Garbage over the pages, as a crashed disk would leave it.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    file.seek(0);
+    file.write(QByteArray(size, '\x5A'));
+    file.close();
+    QFile wal(path + "-wal");
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+    wal.write("side");
+    wal.close();
+    const QString notice = set_aside_damaged_history(path, "20260101-120000");
+    EXPECT_TRUE(notice.contains(path + ".damaged-20260101-120000")) << notice.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(path + ".damaged-20260101-120000"));
+    EXPECT_TRUE(QFile::exists(path + ".damaged-20260101-120000-wal"));
+    // A fresh one opens in its place.
+    LinkHistory fresh(path);
+    EXPECT_TRUE(fresh.rows(check("Counts").page_key, check("Counts").expected).isEmpty());
+}
