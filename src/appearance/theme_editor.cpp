@@ -278,9 +278,10 @@ void ThemeEditor::_update_preview() {
     m_preview_frame->setStyleSheet(
         QString("QFrame#theme_preview { background: %1; }").arg(t.bg_color));
     // The opening theme's accent, unless it cannot be read on this background.
-    const QString accent = contrast_ratio(QColor(current_theme.accent_color), QColor(t.bg_color)) >= 4.5
-                               ? current_theme.accent_color
-                               : ui::readable_text_on(t.bg_color);
+    const QString accent =
+        contrast_ratio(QColor(current_theme.accent_color), QColor(t.bg_color)) >= 4.5
+            ? current_theme.accent_color
+            : ui::readable_text_on(t.bg_color);
     m_preview_title->setStyleSheet(
         QString("color: %1; font: bold 18pt Arial; background: transparent;").arg(accent));
 
