@@ -54,10 +54,6 @@ Json with_platforms(Json c) {
     return c;
 }
 
-QWidget* profile_page(App& a) {
-    return a.m().tabview()->widget(3);
-}
-
 // --- text against the colour it is drawn on, from palettes and style sheets ---
 
 struct TextOn {

@@ -66,21 +66,8 @@ ProfileCreationTab& ptab(App& a) {
     return a.m().profile_creation_tab();
 }
 
-// The tab's page, shown; its widgets are found by their object names.
-QWidget* page(App& a) {
-    ptab(a);
-    return a.m().tabview()->widget(3);
-}
-
-template <typename W>
-W* named(App& a, const char* name) {
-    W* w = page(a)->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 void autofill(App& a) {
-    QPushButton* b = find_button(page(a), "AutoFill");
+    QPushButton* b = find_button(profile_page(a), "AutoFill");
     ASSERT_NE(b, nullptr);
     ASSERT_TRUE(b->isEnabled());
     QTest::mouseClick(b, Qt::LeftButton);
@@ -161,7 +148,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
     const ProfilePlatform& p = *a.m().state().profiles[0];
     EXPECT_EQ(p.status, "In Progress");
     EXPECT_EQ(p.last_result, "Auto-fill completed. Verify and submit in browser.");
-    EXPECT_TRUE(named<QPlainTextEdit>(a, "profile_details")
+    EXPECT_TRUE(on_profile_page<QPlainTextEdit>(a, "profile_details")
                     ->toPlainText()
                     .contains("Auto-fill completed. Verify and submit in browser."));
     EXPECT_EQ(dir.read_json("data/config.json")["profiles"][0]["last_result"], p.last_result);
@@ -177,7 +164,7 @@ TEST(ProfileAutofillRun, BothPromptsFillTheFormAndKeepTheStatus) {
 
     // A "Skipped" platform keeps its status through a run.
     a.m().state().selected_platform_index = 1;
-    named<QCheckBox>(a, "wait_for_signup_ready")->setChecked(false);
+    on_profile_page<QCheckBox>(a, "wait_for_signup_ready")->setChecked(false);
     autofill(a);
     EXPECT_EQ(a.m().state().profiles[1]->status, "Skipped");
     ASSERT_TRUE(wait_for_prompts(a, 3));
@@ -237,7 +224,7 @@ TEST(ProfileAutofillRun, EdgeMissingHereFailsWithTheEngineText) {
                    state(Json::array({platform("Local", "http://127.0.0.1:9/join")})));
     App a(dir, fast_workers);
     ProfileAutofillRun& t = ptab(a).autofill();
-    named<QComboBox>(a, "profile_browser_menu")->setCurrentText("Edge");
+    on_profile_page<QComboBox>(a, "profile_browser_menu")->setCurrentText("Edge");
     autofill(a);
     ASSERT_TRUE(wait_until([&] { return !t.profile_processing(); }, 30000));
     EXPECT_EQ(a.m().state().profiles[0]->status, "Failed");

@@ -37,36 +37,23 @@ ProfileCreationTab& ptab(App& a) {
     return a.m().profile_creation_tab();
 }
 
-// The tab's page, shown; its widgets are found by their object names.
-QWidget* page(App& a) {
-    a.m().tabview()->setCurrentIndex(3);
-    return a.m().tabview()->widget(3);
-}
-
-template <typename W>
-W* named(App& a, const char* name) {
-    W* w = page(a)->findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 QTreeWidget* platforms(App& a) {
-    return named<QTreeWidget>(a, "profile_platforms_tree");
+    return on_profile_page<QTreeWidget>(a, "profile_platforms_tree");
 }
 QPlainTextEdit* details_box(App& a) {
-    return named<QPlainTextEdit>(a, "profile_details");
+    return on_profile_page<QPlainTextEdit>(a, "profile_details");
 }
 QLabel* stats(App& a) {
-    return named<QLabel>(a, "profile_stats");
+    return on_profile_page<QLabel>(a, "profile_stats");
 }
 QComboBox* more_actions(App& a) {
-    return named<QComboBox>(a, "profile_more_actions");
+    return on_profile_page<QComboBox>(a, "profile_more_actions");
 }
 QPlainTextEdit* content_box(App& a) {
-    return named<QPlainTextEdit>(a, "generated_profile_content");
+    return on_profile_page<QPlainTextEdit>(a, "generated_profile_content");
 }
 QPushButton* button(App& a, const QString& label) {
-    return find_button(page(a), label);
+    return find_button(profile_page(a), label);
 }
 
 // The tab's dialog while one is open; each is a child of the window.
@@ -425,8 +412,8 @@ TEST(ProfileActions, BrowserMenusAgreeAndWaitBoxSavesOnToggle) {
     dir.write_json("data/config.json", state_with_profiles(Json::array({platform("A")})));
     App a(dir);
     ptab(a);
-    QComboBox* browser = named<QComboBox>(a, "profile_browser_menu");
-    QCheckBox* wait = named<QCheckBox>(a, "wait_for_signup_ready");
+    QComboBox* browser = on_profile_page<QComboBox>(a, "profile_browser_menu");
+    QCheckBox* wait = on_profile_page<QCheckBox>(a, "wait_for_signup_ready");
     browser->setCurrentText("Edge");
     EXPECT_EQ(a.m().state().browser_choice->get(), "Edge");
     EXPECT_EQ(a.browser_menu()->currentText(), "Edge");

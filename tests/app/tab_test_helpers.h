@@ -67,4 +67,18 @@ inline QString clipboard_text() {
     return QApplication::clipboard()->text();
 }
 
+// The Profile Creation page, shown.
+inline QWidget* profile_page(App& a) {
+    a.m().tabview()->setCurrentIndex(3);
+    return a.m().tabview()->widget(3);
+}
+
+// A widget of the Profile Creation page by its object name.
+template <typename W>
+W* on_profile_page(App& a, const char* name) {
+    W* w = profile_page(a)->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
 }  // namespace quorvik::test
