@@ -19,6 +19,8 @@ PACKAGES=(
   python3 procps dbus-daemon
   # a secret store on a private session bus that holds its answer
   python3-dbus python3-gi
+  # the accessibility bus, so that a test hears what a screen reader is told
+  at-spi2-core
   # an independent JSON-LD processor that expands the generated schema graph
   python3-pyld
   # the package: dpkg-shlibdeps, its checker, and the desktop entry and AppStream validators

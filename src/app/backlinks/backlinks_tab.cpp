@@ -429,48 +429,61 @@ int BacklinksTab::_find_next_progress_index() const {
 }
 
 void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
-    QList<QTreeWidgetItem*> rows;
+    // Rows are rewritten where they stand and only the surplus at the end is
+    // added or removed; the table is never reset. Rows keep their positions,
+    // so the same positions stay selected, and assistive technology keeps
+    // reading rows that exist.
+    QList<QStringList> texts;
+    int count = 0, first = 0;
     int queued = 0, verified = 0, follow_up = 0;
-    bool one_row = false;
     {
         std::lock_guard lock(m_ctx.state.records_mutex);
-        const int count = int(m_ctx.state.sites.size());
-        one_row = changed && *changed >= 0 && *changed < count &&
-                  count == m_site_tree->topLevelItemCount();
-        if (!one_row) rows.reserve(count);
+        count = int(m_ctx.state.sites.size());
+        const bool one_row = changed && *changed >= 0 && *changed < count &&
+                             count == m_site_tree->topLevelItemCount();
+        first = one_row ? *changed : 0;
+        const int last = one_row ? *changed : count - 1;
+        texts.reserve(std::max(0, last - first + 1));
         for (int i = 0; i < count; ++i) {
             const BacklinkSite& s = *m_ctx.state.sites[size_t(i)];
-            if (!one_row || i == *changed) {
-                const QStringList texts = {qs(s.name), qs(s.status), qs(s.platform_type),
-                                           qs(s.display_url())};
-                QTreeWidgetItem* item = one_row ? m_site_tree->topLevelItem(i) : nullptr;
-                if (!item) {
-                    item = new QTreeWidgetItem(texts);
-                    item->setData(0, Qt::UserRole, QString::number(i));
-                    rows.append(item);
-                } else {
-                    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts[c]);
-                }
-                item->setToolTip(3, texts[3]);
+            if (i >= first && i <= last) {
+                texts.append({qs(s.name), qs(s.status), qs(s.platform_type), qs(s.display_url())});
             }
             queued += s.status == "Queued";
             verified += s.backlink_verified;
             follow_up += s.status == "Needs Follow-Up";
         }
     }
-    if (!one_row) {
-        // Rows keep their positions, so the same positions stay selected.
-        QList<int> selected;
-        for (QTreeWidgetItem* item : m_site_tree->selectedItems()) {
-            selected.append(m_site_tree->indexOfTopLevelItem(item));
+    const QSignalBlocker block(m_site_tree);
+    if (m_site_tree->topLevelItemCount() > count) {
+        // Rows that go leave quietly: a focus or selection notice about a
+        // row would reach a screen reader only after the row is gone.
+        const QSignalBlocker quiet(m_site_tree->selectionModel());
+        while (m_site_tree->topLevelItemCount() > count) {
+            delete m_site_tree->takeTopLevelItem(m_site_tree->topLevelItemCount() - 1);
         }
-        const QSignalBlocker block(m_site_tree);
-        m_site_tree->clear();
-        m_site_tree->addTopLevelItems(rows);
-        for (int row : selected) {
-            if (row >= 0 && row < rows.size()) rows[row]->setSelected(true);
+        m_site_tree->viewport()->update();
+    }
+    QList<QTreeWidgetItem*> added;
+    for (int k = 0; k < texts.size(); ++k) {
+        const int row = first + k;
+        const QStringList& row_texts = texts[k];
+        QTreeWidgetItem* item = m_site_tree->topLevelItem(row);
+        if (!item) {
+            item = new QTreeWidgetItem(row_texts);
+            added.append(item);
+        }
+        // Only what changed, so that a large queue redraws little.
+        for (int c = 0; c < row_texts.size(); ++c) {
+            if (item->text(c) != row_texts[c]) item->setText(c, row_texts[c]);
+        }
+        if (item->toolTip(3) != row_texts[3]) item->setToolTip(3, row_texts[3]);
+        const QString position = QString::number(row);
+        if (item->data(0, Qt::UserRole).toString() != position) {
+            item->setData(0, Qt::UserRole, position);
         }
     }
+    m_site_tree->addTopLevelItems(added);
     m_current_progress_index = _find_next_progress_index();
     const int total = m_site_tree->topLevelItemCount();
     m_stats_label->setText(
