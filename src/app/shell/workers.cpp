@@ -4,8 +4,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include "core/thread_handoff.h"
-
 namespace quorvik {
 
 Workers::Workers(QObject* parent) : QObject(parent) {}
@@ -64,14 +62,12 @@ void Workers::start(std::function<void()> body) {
         // own finish and wait synchronise inside Qt, out of the sight of
         // ThreadSanitizer.
         m_exits.fetch_add(1, std::memory_order_release);
-        handoff_release(this);
     });
     // A finished thread whose finish was not delivered yet goes with us.
     thread->setParent(this);
     m_threads.push_back(thread);
     connect(thread, &QThread::finished, this, [this, thread] {
         (void)m_exits.load(std::memory_order_acquire);
-        handoff_acquire(this);
         std::erase(m_threads, thread);
         thread->deleteLater();
     });
@@ -140,7 +136,6 @@ void Workers::shutdown(int wait_ms) {
     for (QThread* thread : std::vector<QThread*>(m_threads)) {
         if (thread->wait(QDeadlineTimer(wait_ms))) {
             (void)m_exits.load(std::memory_order_acquire);
-            handoff_acquire(this);
         } else {
             // Left running, it must not be destroyed; the process ends soon.
             thread->setParent(nullptr);
