@@ -122,17 +122,17 @@ void MainApplication::_open_storage() {
                                           std::make_shared<PasswordProtector>(key_store), m_clock);
     m_state.app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
-    // From here only the saver thread writes the state files.
+    // From here only the saver thread writes the state files. Connected
+    // before the thread starts, so no functor crosses threads later.
+    connect(this, &MainApplication::state_written, this, &MainApplication::_on_state_written,
+            Qt::QueuedConnection);
     m_saver = std::make_unique<StateSaver>(
         [this](const StateSnapshot& snapshot) { return m_storage->write_state(snapshot); },
-        [this] {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (auto outcome = m_saver->take_outcome()) _report_save(*outcome);
-                },
-                Qt::QueuedConnection);
-        });
+        [this] { emit state_written(); });
+}
+
+void MainApplication::_on_state_written() {
+    if (auto outcome = m_saver->take_outcome()) _report_save(*outcome);
 }
 
 QStringList MainApplication::_load_state(int& replaced) {

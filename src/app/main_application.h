@@ -86,6 +86,11 @@ class MainApplication : public QObject {
     // Makes `level` current, stores it in app_settings, saves and confirms.
     void set_skill_level(SkillLevel level);
 
+  signals:
+    // Emitted on the saver's thread after each write; queued to the main
+    // thread through Qt's own event, which ThreadSanitizer can follow.
+    void state_written();
+
   private:
     // How long the program's own splash stays before the window shows.
     static constexpr int OWN_SPLASH_MS = 3500;
@@ -139,6 +144,7 @@ class MainApplication : public QObject {
     // The state as it is now, its records shared with earlier snapshots.
     StateSnapshot _take_snapshot(unsigned mirrors);
     void _report_save(const SaveOutcome& outcome);
+    void _on_state_written();
 
     AppOptions m_options;
     std::function<QDateTime()> m_clock;

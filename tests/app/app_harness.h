@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -39,6 +40,20 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {
     t.start();
     while (!done() && t.elapsed() < ms) QTest::qWait(10);
     return done();
+}
+
+// Waits for the theme pass that runs shortly after start-up (it fills the
+// window's background), however busy the machine, then lets layouts settle.
+inline void wait_for_start_up_theme() {
+    wait_until(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (w->isVisible() && w->autoFillBackground()) return true;
+            }
+            return false;
+        },
+        10000);
+    QTest::qWait(50);
 }
 
 // A running application on a temporary data folder, its window shown on

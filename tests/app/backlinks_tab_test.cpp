@@ -430,6 +430,7 @@ TEST(BacklinksLook, StarterDirectoriesTabFitsTheWindow) {
     TempBase dir;
     dir.write_json("data/config.json", state_with_sites(Json::array()));
     App a(dir);
+    wait_for_start_up_theme();
     a.click("Load Starter Directories");
     a.click_row(2);
     a.tab()._append_profile_log("Opened site in browser: Crunchbase");

@@ -40,7 +40,8 @@ namespace {
 
 // Waits past the start-up recolouring.
 void settle() {
-    QTest::qWait(150);
+    wait_for_start_up_theme();
+    QTest::qWait(100);
 }
 
 Json configured_state() {

@@ -25,7 +25,8 @@ QColor colour(QWidget* w, QPalette::ColorRole role) {
 
 // Waits past the start-up recolouring.
 void settle() {
-    QTest::qWait(150);
+    wait_for_start_up_theme();
+    QTest::qWait(100);
 }
 
 QStringList menu_texts(App& a) {

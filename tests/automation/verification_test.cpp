@@ -10,6 +10,7 @@
 
 #include "automation/tag_scanner.h"
 #include "automation/url_parts.h"
+#include "core/thread_handoff.h"
 #include "support/http_server.h"
 #include "support/qt_printers.h"
 
@@ -294,12 +295,15 @@ TEST_F(Verify, FetchCutShortIsNoVerdict) {
 
     // The thread's loops are told to quit (shut-down of a worker).
     VerificationResult by_quit;
-    std::unique_ptr<QThread> worker(QThread::create(
-        [&] { by_quit = verify_backlink_urls(server.url("/drip"), expected, fast); }));
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        by_quit = verify_backlink_urls(server.url("/drip"), expected, fast);
+        handoff_release(&by_quit);
+    }));
     worker->start();
     QThread::msleep(800);
     worker->quit();
     ASSERT_TRUE(worker->wait(5000));
+    handoff_acquire(&by_quit);
 
     // The cancel flag is raised by another thread.
     FetchOptions cancellable = fast;

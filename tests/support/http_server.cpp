@@ -76,8 +76,24 @@ HttpResponse HttpResponse::redirect(const QByteArray& location, int status) {
 }
 
 class TestHttpServer::Worker : public QObject {
+    Q_OBJECT
   public:
-    explicit Worker(TestHttpServer& owner) : m_owner(owner) {}
+    explicit Worker(TestHttpServer& owner) : m_owner(owner) {
+        // Connected before the thread starts, so that no functor is handed
+        // between threads later (ThreadSanitizer cannot see Qt's queue lock).
+        connect(this, &Worker::port_wanted, this, &Worker::add_port, Qt::QueuedConnection);
+    }
+
+  signals:
+    void port_wanted();
+
+  public:
+    // On the server's thread: one more listener, its port to the waiting caller.
+    void add_port() {
+        const quint16 port = listen();
+        std::lock_guard lock(m_owner.m_mutex);
+        m_owner.m_port_promise.set_value(port);
+    }
 
     quint16 listen() {
         if (!m_clock.isValid()) m_clock.start();
@@ -276,10 +292,14 @@ void TestHttpServer::route(const QString& path, Handler handler) {
 }
 
 quint16 TestHttpServer::add_port() {
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        m_worker, [this, &port] { port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
-    return port;
+    std::future<quint16> port;
+    {
+        std::lock_guard lock(m_mutex);
+        m_port_promise = std::promise<quint16>();
+        port = m_port_promise.get_future();
+    }
+    emit m_worker->port_wanted();
+    return port.get();
 }
 
 QString TestHttpServer::url(quint16 port, const QString& path) const {
@@ -306,7 +326,13 @@ int TestHttpServer::peak_in_flight() const {
 
 QList<HttpRequest> TestHttpServer::requests() const {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    // A list of its own: a shared one is grown in place by the server's
+    // thread once this copy is dropped, after a relaxed check of its count
+    // that ThreadSanitizer cannot see as ordering.
+    QList<HttpRequest> copy;
+    copy.reserve(m_requests.size());
+    for (const HttpRequest& r : m_requests) copy.append(r);
+    return copy;
 }
 
 int TestHttpServer::hits(const QString& path) const {
@@ -356,3 +382,5 @@ QMap<QString, QString> reported_fields(const TestHttpServer& server) {
 }
 
 }  // namespace quorvik::test
+
+#include "http_server.moc"

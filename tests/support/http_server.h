@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -86,6 +87,7 @@ class TestHttpServer {
     std::unique_ptr<QThread> m_thread;
     Worker* m_worker = nullptr;
     quint16 m_port = 0;
+    std::promise<quint16> m_port_promise;  // of the add_port in progress
     std::atomic<bool> m_finished = false;
     QMap<quint16, int> m_in_flight;
     int m_in_flight_total = 0;
