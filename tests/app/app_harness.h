@@ -42,13 +42,14 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 3000) {
     return done();
 }
 
-// Waits for the theme pass that runs shortly after start-up (it fills the
-// window's background), however busy the machine, then lets layouts settle.
+// Waits for the theme pass that runs shortly after start-up (it marks the
+// window it paints with a theme id), however busy the machine, then lets
+// layouts settle.
 inline void wait_for_start_up_theme() {
     wait_until(
         [] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (w->isVisible() && w->autoFillBackground()) return true;
+                if (w->isVisible() && w->property("theme_id").isValid()) return true;
             }
             return false;
         },

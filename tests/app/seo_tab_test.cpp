@@ -293,7 +293,6 @@ TEST(SeoLook, TabFitsTheWindowAndTheReportIsDark) {
     TempBase dir;
     dir.write_json("data/config.json", seo_state(WALLET_PAGE));
     SeoApp a(dir);
-    wait_for_start_up_theme();
     a.m().tabview()->setCurrentIndex(1);
     a.press("Generate SEO Package");
     QTest::qWait(50);

@@ -160,9 +160,13 @@ TEST(SilentQuestion, WaitsForTheAnswerAndOnlyYesIsTrue) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         bool answered = false;
-        QTimer::singleShot(120, [&] {
+        // The user acts once the question shows, however long that takes.
+        QTimer user;
+        user.setInterval(20);
+        QObject::connect(&user, &QTimer::timeout, [&] {
             auto* q = find_top_level<ui::SilentQuestion>("silent_question");
-            ASSERT_NE(q, nullptr);
+            if (!q || !q->isVisible()) return;
+            user.stop();
             EXPECT_EQ(q->size(), QSize(360, 140));
             EXPECT_EQ(q->title_label->text(), QString::fromUtf8("❓  Delete?"));
             answered = true;
@@ -170,6 +174,7 @@ TEST(SilentQuestion, WaitsForTheAnswerAndOnlyYesIsTrue) {
             if (QString(c.action) == "no") QTest::mouseClick(q->no_button, Qt::LeftButton);
             if (QString(c.action) == "vanish") q->close();
         });
+        user.start();
         WidgetDialogs dialogs;
         const bool result = dialogs.ask(&owner.window, "Delete?", "Remove the site?");
         EXPECT_TRUE(answered);  // it did not return before the user acted
