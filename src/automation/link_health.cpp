@@ -159,13 +159,6 @@ QString path_of_key(const QString& key) {
     return slash < 0 ? QString() : key.mid(slash);
 }
 
-// A short name for an expected URL: its last path segment, else its host.
-QString label_of(const QString& url) {
-    const UrlParts p = UrlParts::split(url.trimmed());
-    const QStringList segments = p.path.split('/', Qt::SkipEmptyParts);
-    return segments.isEmpty() ? p.authority : segments.last();
-}
-
 // Like link_key, with the query kept: for a canonical compared to the page.
 QString page_identity(const QString& url) {
     const UrlParts p = UrlParts::split(url.trimmed());
@@ -200,7 +193,7 @@ bool is_challenge(const FetchTrace& trace, const QString& title) {
 }
 
 QString finding_note(const LinkFinding& f) {
-    const QString label = label_of(f.expected);
+    const QString label = link_label(f.expected);
     switch (f.presence) {
         case Presence::anchor:
             if (!f.followed) return label + " rel=" + f.weak_rel.join(' ');
@@ -264,6 +257,12 @@ QString presence_name(Presence presence) {
     return {};
 }
 
+QString link_label(const QString& url) {
+    const UrlParts p = UrlParts::split(url.trimmed());
+    const QStringList segments = p.path.split('/', Qt::SkipEmptyParts);
+    return segments.isEmpty() ? p.authority : segments.last();
+}
+
 QString link_key(const QString& absolute_url) {
     const UrlParts p = UrlParts::split(absolute_url.trimmed());
     if (p.scheme.isEmpty() || p.authority.isEmpty()) return {};
@@ -289,6 +288,7 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     const QByteArray html = drop_invalid_utf8(trace.body);
     const PageFacts facts = walk(html);
     h.title = facts.title;
+    h.challenge = is_challenge(trace, h.title);
 
     UrlParts base = UrlParts::split(h.final_url.trimmed());
     if (!facts.base_href.isEmpty())
@@ -368,12 +368,10 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     // The first code that holds.
     const bool gone = trace.status == 404 || trace.status == 410;
     auto any = [&h](auto pred) { return std::any_of(h.links.begin(), h.links.end(), pred); };
-    if (trace.status == 401 || trace.status == 403 || trace.status == 429 ||
-        is_challenge(trace, h.title)) {
+    if (trace.status == 401 || trace.status == 403 || trace.status == 429 || h.challenge) {
         h.code = "Blocked";
-        h.problem = is_challenge(trace, h.title)
-                        ? QString("a bot challenge (HTTP %1)").arg(trace.status)
-                        : QString("HTTP %1").arg(trace.status);
+        h.problem = h.challenge ? QString("a bot challenge (HTTP %1)").arg(trace.status)
+                                : QString("HTTP %1").arg(trace.status);
     } else if (!gone && (!trace.error.isEmpty() || trace.status >= 400 || trace.status == 0)) {
         h.code = "Error";
         h.problem = trace.error.isEmpty() ? QString("HTTP %1").arg(trace.status) : trace.error;
