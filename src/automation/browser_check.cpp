@@ -160,7 +160,7 @@ PageCheck BrowserChecker::review(const QString& page_url, const QStringList& exp
     const LinkHealth health = assess_link_health(plain.trace, expected, RobotsAnswer::unknown);
     if (!needs_browser_check(plain.trace, health, plain.result)) return plain;
     if (!m_rendered.contains(page_url) && m_rendered.size() >= m_options.max_pages) {
-        plain.note = QString("browser check skipped: %1 pages per pass").arg(m_options.max_pages);
+        skip(plain);
         return plain;
     }
     if (!m_rendered.contains(page_url))
@@ -195,6 +195,16 @@ PageCheck BrowserChecker::review(const QString& page_url, const QStringList& exp
     for (const QString& url : check.result.matched_urls)
         if (!plain.result.matched_urls.contains(url)) check.after_scripts.append(url);
     return check;
+}
+
+bool BrowserChecker::wants(const QStringList& expected, const PageCheck& plain) const {
+    return needs_browser_check(plain.trace,
+                               assess_link_health(plain.trace, expected, RobotsAnswer::unknown),
+                               plain.result);
+}
+
+void BrowserChecker::skip(PageCheck& plain) const {
+    plain.note = QString("browser check skipped: %1 pages per pass").arg(m_options.max_pages);
 }
 
 BrowserChecker::Rendered BrowserChecker::_render(const QString& url, bool challenge) {

@@ -77,6 +77,11 @@ class BrowserChecker {
     // verdict, or the plain one with a note why the browser could not help.
     // Cut short by the stop token: result.cancelled.
     PageCheck review(const QString& page_url, const QStringList& expected, PageCheck plain);
+    // Whether review() would look at the page in the browser, budget aside.
+    bool wants(const QStringList& expected, const PageCheck& plain) const;
+    // The plain check of a page beyond the pass's budget, with the note why.
+    void skip(PageCheck& plain) const;
+    const BrowserCheckOptions& options() const { return m_options; }
 
     void close();
     int launches() const { return m_launches; }

@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include "automation/browser_fixture.h"
-#include "core/stale_files.h"
 
 namespace quorvik::test {
 namespace {
@@ -50,13 +49,6 @@ const QByteArray EMPTY_APP =
     "<html><body><div id=app></div><script>document.getElementById('app').textContent = "
     "'Welcome';</script><noscript>Please enable JavaScript.</noscript></body></html>";
 
-// Profile folders of this process in the temporary folder.
-QStringList profile_folders() {
-    const QString pattern = QFileInfo(browser_profile_template(QDir::tempPath())).fileName();
-    const QString prefix = pattern.left(pattern.indexOf("XXXXXX"));
-    return QDir(QDir::tempPath()).entryList({prefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
-}
-
 template <typename Engine>
 class BrowserCheck : public ::testing::Test {
   protected:
@@ -81,7 +73,7 @@ class BrowserCheck : public ::testing::Test {
 
     void TearDown() override {
         EXPECT_EQ(leftover_processes(), "");
-        EXPECT_EQ(profile_folders(), QStringList());
+        EXPECT_EQ(browser_profile_folders(), QStringList());
     }
 
     static BrowserCheckOptions options() {
@@ -178,7 +170,7 @@ TYPED_TEST(BrowserCheck, PagesThatTrulyLackTheLinksStayMissingWithOneLaunch) {
     EXPECT_EQ(checker.pages(), 2);  // a page seen again is not rendered again
     checker.close();
     EXPECT_EQ(leftover_processes(2000), "");
-    EXPECT_EQ(profile_folders(), QStringList());
+    EXPECT_EQ(browser_profile_folders(), QStringList());
 }
 
 TYPED_TEST(BrowserCheck, APassThatNeedsNoBrowserLaunchesNone) {
