@@ -255,7 +255,7 @@ BrowserChecker::Rendered BrowserChecker::_render(const QString& url, bool challe
         out.error = e.text();
         // A browser that failed to start or died is not started again this pass.
         if (!m_browser || m_browser->is_closed()) {
-            m_launch_error = e.text();
+            if (!out.stopped) m_launch_error = e.text();
             close();
         }
     }

@@ -85,6 +85,8 @@ class BrowserChecker {
 
     void close();
     int launches() const { return m_launches; }
+    // Why the pass's browser could not start or ended early; empty if it did not.
+    QString launch_error() const { return m_launch_error; }
     // Launches by every checker of this process, for tests and benchmarks.
     static int launches_in_process();
     int pages() const { return int(m_rendered.size()); }

@@ -190,6 +190,24 @@ TYPED_TEST(BrowserCheck, APassThatNeedsNoBrowserLaunchesNone) {
     EXPECT_EQ(BrowserChecker::launches_in_process(), before);
 }
 
+TYPED_TEST(BrowserCheck, ABrowserThatCannotStartLeavesThePlainVerdictsWithTheReason) {
+    auto options = this->options();
+    options.launch.search_paths = {"/nonexistent/browser"};
+    BrowserChecker checker(options);
+    const auto checks = this->review_all(checker, {"/scripted", "/empty-app"});
+    for (const PageCheck& check : checks) {
+        EXPECT_FALSE(check.by_browser);
+        EXPECT_FALSE(check.result.verified);
+        EXPECT_TRUE(check.note.startsWith("browser check failed: "));
+        EXPECT_TRUE(
+            check.note.contains("is not installed: it was not found at "
+                                "/nonexistent/browser."))
+            << check.note.toStdString();
+    }
+    EXPECT_EQ(checker.launches(), 1);  // not tried again for the second page
+    EXPECT_TRUE(checker.launch_error().contains("/nonexistent/browser"));
+}
+
 TYPED_TEST(BrowserCheck, AStopEndsTheBrowserAtOnceWithoutAVerdict) {
     auto options = this->options();
     options.launch.stop = std::make_shared<browser::StopToken>();
@@ -200,7 +218,8 @@ TYPED_TEST(BrowserCheck, AStopEndsTheBrowserAtOnceWithoutAVerdict) {
     timer.start();
     const PageCheck check = checker.review(url, EXPECTED, this->plain(url));
     EXPECT_TRUE(check.result.cancelled);
-    EXPECT_LT(timer.elapsed(), 9000);  // well before the challenge wait is over
+    EXPECT_LT(timer.elapsed(), 9000);       // well before the challenge wait is over
+    EXPECT_EQ(checker.launch_error(), "");  // a stop is no failure to report
     checker.close();
 }
 

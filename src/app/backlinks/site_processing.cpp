@@ -46,6 +46,12 @@ std::unique_ptr<BrowserChecker> make_checker(std::optional<BrowserCheckOptions> 
     return std::make_unique<BrowserChecker>(std::move(*options));
 }
 
+// Tells the log why the browser could not take its second look this pass.
+void report_browser_failure(Workers& workers, const BrowserChecker* browser) {
+    if (browser && !browser->launch_error().isEmpty())
+        workers.post(msg::Log{"The browser check could not run: " + browser->launch_error()});
+}
+
 }  // namespace
 
 SiteProcessing::SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* parent)
@@ -166,6 +172,7 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
         // The form's browser is closed by now; a second look uses its own.
         const auto browser = make_checker(second_look, run.stop_token());
         const PageCheck check = _check_page(page_url, expected, fetch, browser.get());
+        report_browser_failure(m_ctx.workers, browser.get());
         if (browser) browser->close();
         const VerificationResult& r = check.result;
         // Cut short by the shut-down: no verdict, and the record stays as it
@@ -311,6 +318,7 @@ void SiteProcessing::verify_selected_site() {
         {
             const auto browser = make_checker(second_look, run.stop_token());
             r = _verify_site(*site, brand, browser.get());
+            report_browser_failure(m_ctx.workers, browser.get());
         }
         history->flush();  // the details read the new row
         msg::VerifySelectedDone done{r.verified, r.cancelled, {}};
@@ -467,6 +475,7 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
         settle(d.site, d.page, judged, robots);
         m_ctx.workers.post(msg::VerifyProgress{done, total});
     }
+    report_browser_failure(m_ctx.workers, browser.get());
     if (browser) browser->close();
     history->flush();
     // Stopped, or cut short by a close: the sites not done stay as they were.
