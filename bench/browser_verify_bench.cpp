@@ -11,19 +11,11 @@
 
 #include "automation/browser_check.h"
 #include "support/http_server.h"
+#include "support/script_pages.h"
 
 using quorvik::test::HttpResponse;
 
 namespace {
-
-// Some prose-free markup and a script that adds the brand's links after
-// 300 ms: the kind of page the browser is asked about.
-const QByteArray SCRIPTED =
-    "<html><head><title>App</title></head><body><div id=app></div><script>"
-    "setTimeout(() => { const site = 'https://brand' + '.test';"
-    " for (const p of ['', '/docs', '/pricing']) { const a = document.createElement('a');"
-    " a.href = site + p; a.textContent = 'x'; document.getElementById('app').append(a); }"
-    "}, 300);</script></body></html>";
 
 double median(std::vector<qint64> v) {
     if (v.empty()) return 0;
@@ -95,7 +87,8 @@ int main(int argc, char** argv) {
     QStringList urls;
     for (int i = 0; i < pages; ++i) {
         const QString path = QString("/app/%1").arg(i);
-        server.route(path, HttpResponse::html(SCRIPTED));
+        server.route(path, HttpResponse::html(
+                               quorvik::test::links_added_by_script({"", "/docs", "/pricing"})));
         urls.append(server.url(path));
     }
     int failed = 0;

@@ -1,11 +1,8 @@
 #include "automation/browser_check.h"
 
-#include <gumbo.h>
-
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
-#include <vector>
 
 namespace quorvik {
 
@@ -15,36 +12,6 @@ constexpr int MAX_VISIBLE_CHARS = 200;  // fewer, with a script: a page built on
 constexpr int CHALLENGE_POLL_MS = 250;
 
 std::atomic_int g_launches{0};
-
-const GumboVector* children_of(const GumboNode* node) {
-    if (node->type == GUMBO_NODE_DOCUMENT) return &node->v.document.children;
-    if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE)
-        return &node->v.element.children;
-    return nullptr;
-}
-
-bool is_hidden_text_tag(GumboTag tag) {
-    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT ||
-           tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_TITLE;
-}
-
-// Text below a node, without recursion.
-QString text_below(const GumboNode* root) {
-    QString text;
-    std::vector<const GumboNode*> stack{root};
-    while (!stack.empty()) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
-            text += QString::fromUtf8(node->v.text.text) + ' ';
-            continue;
-        }
-        if (const GumboVector* kids = children_of(node))
-            for (unsigned i = kids->length; i-- > 0;)
-                stack.push_back(static_cast<const GumboNode*>(kids->data[i]));
-    }
-    return text.simplified();
-}
 
 // The page as the browser left it, in the form the matcher and the analyser read.
 FetchTrace rendered_trace(const QString& page_url, const browser::RenderedPage& shown) {
@@ -66,40 +33,6 @@ bool shows_challenge(const FetchTrace& trace) {
 }
 
 }  // namespace
-
-RenderSigns render_signs(const QByteArray& utf8_html) {
-    RenderSigns signs;
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8_html.constData(),
-                                                   size_t(utf8_html.size()));
-    struct Item {
-        const GumboNode* node;
-        bool hidden;
-    };
-    QString visible;
-    std::vector<Item> stack{{output->document, false}};
-    while (!stack.empty()) {
-        const auto [node, hidden] = stack.back();
-        stack.pop_back();
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) {
-            if (!hidden) visible += QString::fromUtf8(node->v.text.text) + ' ';
-            continue;
-        }
-        bool below_hidden = hidden || node->type == GUMBO_NODE_TEMPLATE;
-        if (node->type == GUMBO_NODE_ELEMENT) {
-            const GumboTag tag = node->v.element.tag;
-            if (tag == GUMBO_TAG_SCRIPT) ++signs.scripts;
-            if (tag == GUMBO_TAG_NOSCRIPT && !text_below(node).isEmpty())
-                signs.noscript_notice = true;
-            below_hidden = hidden || is_hidden_text_tag(tag);
-        }
-        if (const GumboVector* kids = children_of(node))
-            for (unsigned i = kids->length; i-- > 0;)
-                stack.push_back({static_cast<const GumboNode*>(kids->data[i]), below_hidden});
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-    signs.visible_chars = int(visible.simplified().size());
-    return signs;
-}
 
 bool needs_browser_check(const FetchTrace& trace, const LinkHealth& health,
                          const VerificationResult& plain) {

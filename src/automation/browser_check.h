@@ -21,14 +21,6 @@ namespace quorvik {
 inline constexpr const char* CHECKED_IN_BROWSER = "(checked in the browser)";
 inline constexpr const char* SEEN_AFTER_SCRIPTS = "seen after scripts ran";
 
-// What an HTML text shows of rendering on the client.
-struct RenderSigns {
-    int visible_chars = 0;         // text of the body outside script, style and noscript
-    int scripts = 0;               // <script> elements
-    bool noscript_notice = false;  // a <noscript> with text in it
-};
-RenderSigns render_signs(const QByteArray& utf8_html);
-
 // Whether the page should be looked at in the browser: Blocked by a bot
 // challenge, or a 200 that lacks expected links and looks rendered by
 // scripts. Never a page that is gone, or one that could not be reached.

@@ -32,7 +32,11 @@ struct PageFacts {
     QList<QByteArray> robots_meta;
     QString refresh;
     QString title;
+    RenderSigns signs;
 };
+
+// Visible text is counted up to here: enough to tell a page built by scripts.
+constexpr int VISIBLE_COUNT_CAP = 1000;
 
 QString attribute(const GumboElement& e, const char* name) {
     const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
@@ -66,6 +70,11 @@ void text_below(const GumboNode* root, QString& text, QString& alt) {
     }
 }
 
+bool is_hidden_text_tag(GumboTag tag) {
+    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT ||
+           tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_TITLE;
+}
+
 QStringList tokens(const QString& value) {
     static const QRegularExpression separators("[\\s,]+");
     return value.toLower().split(separators, Qt::SkipEmptyParts);
@@ -78,14 +87,30 @@ PageFacts walk(const QByteArray& utf8_html) {
     struct Item {
         const GumboNode* node;
         bool in_noscript;
+        bool hidden;  // text here is not shown: head, script, style, noscript, template
     };
-    std::vector<Item> stack{{output->document, false}};
+    RenderSigns& signs = facts.signs;
+    std::vector<Item> stack{{output->document, false, false}};
     while (!stack.empty()) {
-        const auto [node, in_noscript] = stack.back();
+        const auto [node, in_noscript, hidden] = stack.back();
         stack.pop_back();
         bool below_noscript = in_noscript;
+        bool below_hidden = hidden || node->type == GUMBO_NODE_TEMPLATE;
+        if ((node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) && !hidden &&
+            signs.visible_chars < VISIBLE_COUNT_CAP) {
+            const qsizetype n = QString::fromUtf8(node->v.text.text).simplified().size();
+            if (n) signs.visible_chars += int(n) + (signs.visible_chars ? 1 : 0);
+        }
         if (node->type == GUMBO_NODE_ELEMENT) {
             const GumboElement& e = node->v.element;
+            if (e.tag == GUMBO_TAG_SCRIPT) ++signs.scripts;
+            if (e.tag == GUMBO_TAG_NOSCRIPT && !signs.noscript_notice) {
+                QString text;
+                QString alt;
+                text_below(node, text, alt);
+                signs.noscript_notice = !text.trimmed().isEmpty();
+            }
+            below_hidden = below_hidden || is_hidden_text_tag(e.tag);
             const QString href = attribute(e, "href");
             switch (e.tag) {
                 case GUMBO_TAG_A:
@@ -139,7 +164,8 @@ PageFacts walk(const QByteArray& utf8_html) {
         }
         if (const GumboVector* kids = children_of(node))
             for (unsigned i = kids->length; i-- > 0;)
-                stack.push_back({static_cast<const GumboNode*>(kids->data[i]), below_noscript});
+                stack.push_back(
+                    {static_cast<const GumboNode*>(kids->data[i]), below_noscript, below_hidden});
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     return facts;
@@ -394,6 +420,10 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     }
     summarise(h);
     return h;
+}
+
+RenderSigns render_signs(const QByteArray& utf8_html) {
+    return walk(utf8_html).signs;
 }
 
 HistoryRow history_row(const LinkHealth& health, const QString& page_url,

@@ -59,6 +59,16 @@ struct LinkHealth {
 LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expected_urls,
                               RobotsAnswer robots);
 
+// What an HTML text shows of rendering on the client.
+struct RenderSigns {
+    // Characters of the body's text outside script, style and noscript,
+    // counted up to 1,000.
+    int visible_chars = 0;
+    int scripts = 0;               // <script> elements
+    bool noscript_notice = false;  // a <noscript> with text in it
+};
+RenderSigns render_signs(const QByteArray& utf8_html);
+
 // The history row of one check: Blocked and Error read "Unconfirmed: …".
 HistoryRow history_row(const LinkHealth& health, const QString& page_url,
                        const QStringList& expected_urls, const QString& status, qint64 when_ms);

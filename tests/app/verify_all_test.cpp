@@ -20,6 +20,7 @@
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/recording_dialogs.h"
+#include "support/script_pages.h"
 #include "support/temp_dirs.h"
 
 using namespace quorvik;
@@ -335,47 +336,13 @@ namespace {
 const QByteArray ALL_LINKS = R"(<a href="https://brand.test/">home</a>
 <a href="https://brand.test/docs">docs</a><a href="https://brand.test/pricing">pricing</a>)";
 
-// Cleared once the page's script has set the cookie and reloaded, 1 s in.
-HttpResponse challenge(const HttpRequest& request) {
-    for (const auto& [name, value] : request.headers)
-        if (name.compare("cookie", Qt::CaseInsensitive) == 0 && value.contains("cleared=1"))
-            return HttpResponse::html(ALL_LINKS);
-    HttpResponse r = HttpResponse::html(
-        "<html><head><title>Just a moment...</title></head><body>Checking your browser"
-        "<script>setTimeout(() => { document.cookie = 'cleared=1; path=/'; location.reload(); "
-        "}, 1000);</script></body></html>");
-    r.status = 403;
-    r.headers = {{"cf-mitigated", "challenge"}};
-    return r;
-}
-
-// The brand's three links, put in by a script 300 ms after the load. Built
-// from pieces: written whole, the plain text search would find them.
-const QByteArray SCRIPTED =
-    "<html><body><div id=app></div><script>setTimeout(() => {"
-    " const site = 'https://brand' + '.test';"
-    " for (const p of ['', '/docs', '/pricing']) { const a = document.createElement('a');"
-    " a.href = site + p; a.textContent = 'x'; document.getElementById('app').append(a); }"
-    "}, 300);</script></body></html>";
-
-// Built by a script as well, but the links are truly not there.
-const QByteArray EMPTY_APP =
-    "<html><body><div id=app></div><script>document.getElementById('app').textContent = "
-    "'Welcome';</script></body></html>";
-
-HttpResponse stuck_challenge() {
-    HttpResponse r = HttpResponse::html("<title>Just a moment...</title>Checking");
-    r.status = 403;
-    return r;
-}
-
 void serve_browser_pages(TestHttpServer& server) {
-    server.route("/challenge", TestHttpServer::Handler(challenge));
-    server.route("/scripted", HttpResponse::html(SCRIPTED));
-    server.route("/empty-app", HttpResponse::html(EMPTY_APP));
+    server.route("/challenge", [](const HttpRequest& r) { return challenge_page(r, ALL_LINKS); });
+    server.route("/scripted", HttpResponse::html(links_added_by_script({"", "/docs", "/pricing"})));
+    server.route("/empty-app", HttpResponse::html(EMPTY_APP_PAGE));
     server.route("/full", HttpResponse::html(ALL_LINKS));
-    server.route("/gone", late(EMPTY_APP, 0, 404));
-    server.route("/stuck", stuck_challenge());
+    server.route("/gone", late(EMPTY_APP_PAGE, 0, 404));
+    server.route("/stuck", stuck_challenge_page());
 }
 
 Json browser_sites(const TestHttpServer& server) {
@@ -545,45 +512,35 @@ TEST(VerifyInBrowserSetting, OffLaunchesNothingAndKeepsThePlainVerdicts) {
     expect_no_browser_left();
 }
 
-// A close while the browser waits on a challenge that never clears: quick,
-// and neither its process nor its profile outlives the program.
-TEST(VerifyAll, ClosingWhileTheBrowserLooksIsQuickAndLeavesNoBrowser) {
+// A close or a Stop while the browser waits on a challenge that never
+// clears: quick, the site keeps its record, and neither the browser's
+// process nor its profile outlives the pass.
+TEST(VerifyAll, ClosingOrStoppingWhileTheBrowserLooksIsQuickAndLeavesNoBrowser) {
     become_subreaper();
-    TestHttpServer server;
-    serve_browser_pages(server);
-    TempBase dir;
-    Window w(dir, Json::array({site_map("Stuck", server.url("/stuck")),
-                               site_map("Full", server.url("/full"))}));
-    const Json before = w.sites()[0]->to_dict();
-    w.verify_in_browser("Default");
-    w.click("Verify All");
-    // The plain fetch, then the browser's.
-    ASSERT_TRUE(wait_until([&] { return server.hits("/stuck") >= 2; }, 60000));
-    QElapsedTimer t;
-    t.start();
-    w.app->on_close();
-    EXPECT_LT(t.elapsed(), 1000);
-    EXPECT_EQ(w.sites()[0]->to_dict(), before);
-    expect_no_browser_left();
-}
-
-TEST(VerifyAll, StopWhileTheBrowserLooksEndsItAtOnce) {
-    become_subreaper();
-    TestHttpServer server;
-    serve_browser_pages(server);
-    TempBase dir;
-    Window w(dir, Json::array({site_map("Full", server.url("/full")),
-                               site_map("Stuck", server.url("/stuck"))}));
-    const Json before = w.sites()[1]->to_dict();
-    w.verify_in_browser("Default");
-    w.click("Verify All");
-    ASSERT_TRUE(wait_until([&] { return server.hits("/stuck") >= 2; }, 60000));
-    QElapsedTimer t;
-    t.start();
-    w.click("Stop");
-    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
-    EXPECT_LT(t.elapsed(), 1500);
-    EXPECT_EQ(w.last_notice()->message, "Verified 1 of 1 sites checked; 1 not checked.");
-    EXPECT_EQ(w.sites()[1]->to_dict(), before);
-    expect_no_browser_left();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        TestHttpServer server;
+        serve_browser_pages(server);
+        TempBase dir;
+        Window w(dir, Json::array({site_map("Full", server.url("/full")),
+                                   site_map("Stuck", server.url("/stuck"))}));
+        const Json before = w.sites()[1]->to_dict();
+        w.verify_in_browser("Default");
+        w.click("Verify All");
+        // The plain fetch, then the browser's.
+        ASSERT_TRUE(wait_until([&] { return server.hits("/stuck") >= 2; }, 60000));
+        QElapsedTimer t;
+        t.start();
+        if (close) {
+            w.app->on_close();
+            EXPECT_LT(t.elapsed(), 1000);
+        } else {
+            w.click("Stop");
+            ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
+            EXPECT_LT(t.elapsed(), 1500);
+            EXPECT_EQ(w.last_notice()->message, "Verified 1 of 1 sites checked; 1 not checked.");
+        }
+        EXPECT_EQ(w.sites()[1]->to_dict(), before);
+        expect_no_browser_left();
+    }
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "automation/browser_fixture.h"
+#include "support/script_pages.h"
 
 namespace quorvik::test {
 namespace {
@@ -21,47 +22,20 @@ const QByteArray LINKS =
     "<a href=\"https://brand.test/pricing\">Pricing</a>"
     "<a href=\"https://brand.test/docs\">Docs</a>";
 
-// Cleared once the page's script has set the cookie and reloaded.
-HttpResponse challenge(const HttpRequest& request) {
-    for (const auto& [name, value] : request.headers)
-        if (name.compare("cookie", Qt::CaseInsensitive) == 0 && value.contains("cleared=1"))
-            return HttpResponse::html("<title>Profile</title><p>Our friends:</p>" + LINKS);
-    HttpResponse r = HttpResponse::html(
-        "<html><head><title>Just a moment...</title></head><body>Checking your browser"
-        "<script>setTimeout(() => { document.cookie = 'cleared=1; path=/'; location.reload(); "
-        "}, 1000);</script></body></html>");
-    r.status = 403;
-    r.headers = {{"cf-mitigated", "challenge"}};
-    return r;
-}
-
-// A page that a script fills 300 ms after it loaded. The URLs are put
-// together by the script: written whole, the plain text search would find them.
-const QByteArray SCRIPTED =
-    "<html><head><title>App</title></head><body><div id=app></div><script>"
-    "setTimeout(() => { const site = 'https://brand' + '.test/';"
-    " for (const p of ['pricing', 'docs']) { const a = document.createElement('a');"
-    " a.href = site + p; a.textContent = p; document.getElementById('app').append(a); }"
-    "}, 300);</script></body></html>";
-
-// Built by a script too, but without the brand's links.
-const QByteArray EMPTY_APP =
-    "<html><body><div id=app></div><script>document.getElementById('app').textContent = "
-    "'Welcome';</script><noscript>Please enable JavaScript.</noscript></body></html>";
-
 template <typename Engine>
 class BrowserCheck : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         become_subreaper();
         s_server = std::make_unique<TestHttpServer>();
-        s_server->route("/challenge", TestHttpServer::Handler(challenge));
-        HttpResponse stuck = HttpResponse::html("<title>Just a moment...</title>Checking");
-        stuck.status = 403;
-        s_server->route("/stuck", stuck);
-        s_server->route("/scripted", HttpResponse::html(SCRIPTED));
-        s_server->route("/empty-app", HttpResponse::html(EMPTY_APP));
-        s_server->route("/empty-app-2", HttpResponse::html(EMPTY_APP));
+        s_server->route("/challenge", [](const HttpRequest& r) {
+            return challenge_page(r, "<title>Profile</title><p>Our friends:</p>" + LINKS);
+        });
+        s_server->route("/stuck", stuck_challenge_page());
+        s_server->route("/scripted",
+                        HttpResponse::html(links_added_by_script({"/pricing", "/docs"})));
+        s_server->route("/empty-app", HttpResponse::html(EMPTY_APP_PAGE));
+        s_server->route("/empty-app-2", HttpResponse::html(EMPTY_APP_PAGE));
         s_server->route("/plain", HttpResponse::html("<p>Our friends:</p>" + LINKS));
         s_server->route("/plain-missing",
                         HttpResponse::html("<p>" + QByteArray(400, 'x') + "</p>"));
