@@ -374,10 +374,26 @@ void expect_no_browser_left() {
     EXPECT_EQ(browser_profile_folders(), QStringList());
 }
 
+// A window on the five pages, the second look on with the menu's browser.
 class VerifyInBrowser : public ::testing::TestWithParam<const char*> {
   protected:
     static void SetUpTestSuite() { become_subreaper(); }
-    void TearDown() override { expect_no_browser_left(); }
+    void SetUp() override {
+        serve_browser_pages(server);
+        window = std::make_unique<Window>(dir, browser_sites(server));
+        window->verify_in_browser(GetParam());
+        launches = BrowserChecker::launches_in_process();
+    }
+    void TearDown() override {
+        window.reset();
+        expect_no_browser_left();
+    }
+    int new_launches() const { return BrowserChecker::launches_in_process() - launches; }
+
+    TestHttpServer server;
+    TempBase dir;
+    std::unique_ptr<Window> window;
+    int launches = 0;
 };
 
 }  // namespace
@@ -389,17 +405,11 @@ INSTANTIATE_TEST_SUITE_P(Menu, VerifyInBrowser, ::testing::Values("Default", "Fi
                          });
 
 TEST_P(VerifyInBrowser, VerifyAllLooksAgainAtPagesAPlainFetchCannotJudge) {
-    TestHttpServer server;
-    serve_browser_pages(server);
-    TempBase dir;
-    Window w(dir, browser_sites(server));
-    w.verify_in_browser(GetParam());
-    const int launches = BrowserChecker::launches_in_process();
-
+    Window& w = *window;
     w.click("Verify All");
     ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }, 90000));
     EXPECT_EQ(w.last_notice()->message, "Verified 3 of 5 sites.");
-    EXPECT_EQ(BrowserChecker::launches_in_process() - launches, 1);
+    EXPECT_EQ(new_launches(), 1);
 
     const struct {
         const char* status;
@@ -435,18 +445,13 @@ TEST_P(VerifyInBrowser, VerifyAllLooksAgainAtPagesAPlainFetchCannotJudge) {
 }
 
 TEST_P(VerifyInBrowser, VerifySelectedLooksAgainWithOneLaunch) {
-    TestHttpServer server;
-    serve_browser_pages(server);
-    TempBase dir;
-    Window w(dir, browser_sites(server));
-    w.verify_in_browser(GetParam());
-    const int launches = BrowserChecker::launches_in_process();
+    Window& w = *window;
     w.app->backlinks_tab().select_site(1);
     w.click("Verify Selected");
     ASSERT_TRUE(wait_until([&] { return !w.processing().verifying_selected; }, 90000));
     ASSERT_TRUE(w.notice_is("Verification Complete")) << w.last_notice()->message.toStdString();
     EXPECT_EQ(w.last_notice()->message, "All expected links were found.");
-    EXPECT_EQ(BrowserChecker::launches_in_process() - launches, 1);
+    EXPECT_EQ(new_launches(), 1);
     EXPECT_EQ(last_row(w, 1).source, "browser");
 }
 
