@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-#include <optional>
 
 #include "automation/browser/browser.h"
 #include "automation/fetch_trace.h"
