@@ -466,6 +466,8 @@ TEST(VerifyInBrowserSetting, OffByDefaultSavedRestoredAndNamedForScreenReaders) 
         EXPECT_EQ(box->accessibleName(), box->text());
         EXPECT_TRUE(box->toolTip().startsWith("Changes the verification verdicts."));
         EXPECT_EQ(box->parentWidget(), w.find<QComboBox>("browser_menu")->parentWidget());
+        // The whole label shows in the side column.
+        EXPECT_LE(box->sizeHint().width(), box->parentWidget()->width());
         box->setChecked(true);
         ASSERT_TRUE(wait_until([&] {
             return dir.read_json("data/config.json")["app_settings"]["verify_in_browser"] == "1";
