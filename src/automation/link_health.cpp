@@ -32,7 +32,11 @@ struct PageFacts {
     QList<QByteArray> robots_meta;
     QString refresh;
     QString title;
+    RenderSigns signs;
 };
+
+// Visible text is counted up to here: enough to tell a page built by scripts.
+constexpr int VISIBLE_COUNT_CAP = 1000;
 
 QString attribute(const GumboElement& e, const char* name) {
     const GumboAttribute* a = gumbo_get_attribute(&e.attributes, name);
@@ -66,6 +70,11 @@ void text_below(const GumboNode* root, QString& text, QString& alt) {
     }
 }
 
+bool is_hidden_text_tag(GumboTag tag) {
+    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_NOSCRIPT ||
+           tag == GUMBO_TAG_TEMPLATE || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_TITLE;
+}
+
 QStringList tokens(const QString& value) {
     static const QRegularExpression separators("[\\s,]+");
     return value.toLower().split(separators, Qt::SkipEmptyParts);
@@ -78,14 +87,30 @@ PageFacts walk(const QByteArray& utf8_html) {
     struct Item {
         const GumboNode* node;
         bool in_noscript;
+        bool hidden;  // text here is not shown: head, script, style, noscript, template
     };
-    std::vector<Item> stack{{output->document, false}};
+    RenderSigns& signs = facts.signs;
+    std::vector<Item> stack{{output->document, false, false}};
     while (!stack.empty()) {
-        const auto [node, in_noscript] = stack.back();
+        const auto [node, in_noscript, hidden] = stack.back();
         stack.pop_back();
         bool below_noscript = in_noscript;
+        bool below_hidden = hidden || node->type == GUMBO_NODE_TEMPLATE;
+        if ((node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA) && !hidden &&
+            signs.visible_chars < VISIBLE_COUNT_CAP) {
+            const qsizetype n = QString::fromUtf8(node->v.text.text).simplified().size();
+            if (n) signs.visible_chars += int(n) + (signs.visible_chars ? 1 : 0);
+        }
         if (node->type == GUMBO_NODE_ELEMENT) {
             const GumboElement& e = node->v.element;
+            if (e.tag == GUMBO_TAG_SCRIPT) ++signs.scripts;
+            if (e.tag == GUMBO_TAG_NOSCRIPT && !signs.noscript_notice) {
+                QString text;
+                QString alt;
+                text_below(node, text, alt);
+                signs.noscript_notice = !text.trimmed().isEmpty();
+            }
+            below_hidden = below_hidden || is_hidden_text_tag(e.tag);
             const QString href = attribute(e, "href");
             switch (e.tag) {
                 case GUMBO_TAG_A:
@@ -139,7 +164,8 @@ PageFacts walk(const QByteArray& utf8_html) {
         }
         if (const GumboVector* kids = children_of(node))
             for (unsigned i = kids->length; i-- > 0;)
-                stack.push_back({static_cast<const GumboNode*>(kids->data[i]), below_noscript});
+                stack.push_back(
+                    {static_cast<const GumboNode*>(kids->data[i]), below_noscript, below_hidden});
     }
     gumbo_destroy_output(&kGumboDefaultOptions, output);
     return facts;
@@ -157,13 +183,6 @@ QString path_of_key(const QString& key) {
     const qsizetype start = key.indexOf("://");
     const qsizetype slash = key.indexOf('/', start + 3);
     return slash < 0 ? QString() : key.mid(slash);
-}
-
-// A short name for an expected URL: its last path segment, else its host.
-QString label_of(const QString& url) {
-    const UrlParts p = UrlParts::split(url.trimmed());
-    const QStringList segments = p.path.split('/', Qt::SkipEmptyParts);
-    return segments.isEmpty() ? p.authority : segments.last();
 }
 
 // Like link_key, with the query kept: for a canonical compared to the page.
@@ -200,7 +219,7 @@ bool is_challenge(const FetchTrace& trace, const QString& title) {
 }
 
 QString finding_note(const LinkFinding& f) {
-    const QString label = label_of(f.expected);
+    const QString label = link_label(f.expected);
     switch (f.presence) {
         case Presence::anchor:
             if (!f.followed) return label + " rel=" + f.weak_rel.join(' ');
@@ -264,6 +283,12 @@ QString presence_name(Presence presence) {
     return {};
 }
 
+QString link_label(const QString& url) {
+    const UrlParts p = UrlParts::split(url.trimmed());
+    const QStringList segments = p.path.split('/', Qt::SkipEmptyParts);
+    return segments.isEmpty() ? p.authority : segments.last();
+}
+
 QString link_key(const QString& absolute_url) {
     const UrlParts p = UrlParts::split(absolute_url.trimmed());
     if (p.scheme.isEmpty() || p.authority.isEmpty()) return {};
@@ -289,6 +314,7 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     const QByteArray html = drop_invalid_utf8(trace.body);
     const PageFacts facts = walk(html);
     h.title = facts.title;
+    h.challenge = is_challenge(trace, h.title);
 
     UrlParts base = UrlParts::split(h.final_url.trimmed());
     if (!facts.base_href.isEmpty())
@@ -368,12 +394,10 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     // The first code that holds.
     const bool gone = trace.status == 404 || trace.status == 410;
     auto any = [&h](auto pred) { return std::any_of(h.links.begin(), h.links.end(), pred); };
-    if (trace.status == 401 || trace.status == 403 || trace.status == 429 ||
-        is_challenge(trace, h.title)) {
+    if (trace.status == 401 || trace.status == 403 || trace.status == 429 || h.challenge) {
         h.code = "Blocked";
-        h.problem = is_challenge(trace, h.title)
-                        ? QString("a bot challenge (HTTP %1)").arg(trace.status)
-                        : QString("HTTP %1").arg(trace.status);
+        h.problem = h.challenge ? QString("a bot challenge (HTTP %1)").arg(trace.status)
+                                : QString("HTTP %1").arg(trace.status);
     } else if (!gone && (!trace.error.isEmpty() || trace.status >= 400 || trace.status == 0)) {
         h.code = "Error";
         h.problem = trace.error.isEmpty() ? QString("HTTP %1").arg(trace.status) : trace.error;
@@ -396,6 +420,10 @@ LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expect
     }
     summarise(h);
     return h;
+}
+
+RenderSigns render_signs(const QByteArray& utf8_html) {
+    return walk(utf8_html).signs;
 }
 
 HistoryRow history_row(const LinkHealth& health, const QString& page_url,

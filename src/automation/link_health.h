@@ -49,8 +49,9 @@ struct LinkHealth {
     bool refresh_now = false;  // a 0-second meta refresh
     QString refresh_url;
     QString title;
-    QString problem;  // why we could not look (Blocked and Error)
-    QString summary;  // one line for the details panel and the history
+    bool challenge = false;  // a bot challenge stood in the way
+    QString problem;         // why we could not look (Blocked and Error)
+    QString summary;         // one line for the details panel and the history
 };
 
 // Reads the fetched page once and judges each expected URL and the whole.
@@ -58,9 +59,22 @@ struct LinkHealth {
 LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expected_urls,
                               RobotsAnswer robots);
 
+// What an HTML text shows of rendering on the client.
+struct RenderSigns {
+    // Characters of the body's text outside script, style and noscript,
+    // counted up to 1,000.
+    int visible_chars = 0;
+    int scripts = 0;               // <script> elements
+    bool noscript_notice = false;  // a <noscript> with text in it
+};
+RenderSigns render_signs(const QByteArray& utf8_html);
+
 // The history row of one check: Blocked and Error read "Unconfirmed: …".
 HistoryRow history_row(const LinkHealth& health, const QString& page_url,
                        const QStringList& expected_urls, const QString& status, qint64 when_ms);
+
+// A short name for an expected URL: its last path segment, else its host.
+QString link_label(const QString& url);
 
 // scheme://host[:port]/path with scheme and host in lower case, the default
 // port, trailing "/", query and fragment removed; empty without authority.

@@ -13,7 +13,7 @@ const QStringList WEAK_ORDER = {"nofollow", "ugc", "sponsored"};
 
 constexpr const char* COLUMNS =
     "id, page_key, checked_at, page_url, expected, status, health, http_status, final_url, "
-    "summary, lost_reason, weak_rels, noindex, canonical, robots_disallowed";
+    "summary, lost_reason, weak_rels, noindex, canonical, robots_disallowed, source";
 
 HistoryRow read_row(const SqliteDb::Statement& s) {
     HistoryRow r;
@@ -32,6 +32,7 @@ HistoryRow read_row(const SqliteDb::Statement& s) {
     r.noindex = s.integer(12) != 0;
     r.canonical = s.text(13);
     r.robots_disallowed = s.integer(14) != 0;
+    r.source = s.text(15);
     return r;
 }
 
@@ -98,6 +99,14 @@ LinkHistory::LinkHistory(const QString& path) : m_db(path) {
             "PRAGMA user_version=1;");
         t.commit();
     }
+    if (version < 2) {
+        // Rows of version 1 all came from a plain fetch.
+        SqliteTransaction t(m_db);
+        m_db.exec(
+            "ALTER TABLE checks ADD COLUMN source TEXT NOT NULL DEFAULT 'http';"
+            "PRAGMA user_version=2;");
+        t.commit();
+    }
 }
 
 std::optional<HistoryRow> LinkHistory::_last_confirmed(const QString& key,
@@ -118,7 +127,9 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
     SqliteDb::Statement insert = m_db.prepare(
         "INSERT INTO checks (page_key, checked_at, page_url, expected, status, health, "
         "http_status, final_url, summary, lost_reason, weak_rels, noindex, canonical, "
-        "robots_disallowed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        "robots_disallowed, source) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, "
+        "?14, ?15)");
     SqliteDb::Statement prune = m_db.prepare(
         "DELETE FROM checks WHERE page_key=?1 AND id <= (SELECT id FROM checks WHERE "
         "page_key=?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
@@ -138,7 +149,8 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
             .bind(11, row.weak_rels)
             .bind(12, int64_t(row.noindex))
             .bind(13, row.canonical)
-            .bind(14, int64_t(row.robots_disallowed));
+            .bind(14, int64_t(row.robots_disallowed))
+            .bind(15, row.source);
         insert.step();
         insert.reset();
         prune.bind(1, row.page_key).bind(2, int64_t(KEEP_PER_PAGE));

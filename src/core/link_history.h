@@ -34,6 +34,7 @@ struct HistoryRow {
     bool noindex = false;
     QString canonical;  // empty when self or absent
     bool robots_disallowed = false;
+    QString source = "http";  // "browser" when the verdict came from a rendered page
 };
 
 // SHA-256 of the URL with scheme and host in lower case, the default port
@@ -48,7 +49,7 @@ QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow&
 // The history file, opened on one thread and used only there.
 class LinkHistory {
   public:
-    static constexpr int SCHEMA_VERSION = 1;
+    static constexpr int SCHEMA_VERSION = 2;
     static constexpr int KEEP_PER_PAGE = 200;
 
     explicit LinkHistory(const QString& path);

@@ -251,7 +251,9 @@ TEST(HeaderBar, BackupResetRestoreGivesBackEveryHistoryRow) {
             trace.requested_url = trace.final_url = "https://forum.test/u/acme";
             trace.status = 200;
             trace.body = i % 2 ? "<a href=\"https://acme.test\">Acme</a>" : "<p>gone</p>";
-            history.record(trace.requested_url, expected, "Verified", trace, RobotsAnswer::allowed);
+            history.record(trace.requested_url, expected, "Verified",
+                           plain_page_check(trace.requested_url, trace, expected),
+                           RobotsAnswer::allowed);
         }
         // Read while the writer may still be busy: both connections are open.
         history.flush();

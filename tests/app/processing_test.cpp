@@ -1,15 +1,19 @@
 // Site processing and verification through the real window: the workers, the
 // UI message queue, real Chromium on a local sign-up form, and pages served
 // on 127.0.0.1.
+#include <QCheckBox>
 #include <QFile>
 #include <QProcess>
 
+#include "app/backlinks/link_health_log.h"
+#include "app/backlinks/site_processing.h"
 #include "app/profiles/profile_autofill_run.h"
 #include "app_harness.h"
 #include "automation/browser/browser.h"
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/qt_printers.h"
+#include "support/script_pages.h"
 #include "support/window_keys.h"
 #include "ui/ui_kit.h"
 
@@ -131,6 +135,40 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
                                          "User verification completed. Closing browser.",
                                          "Completed Local Dir."}));
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+}
+
+// With the second look on, the check after a run sees links that a script
+// adds to the published page, in a headless browser of its own.
+TEST(ProcessSite, TheCheckAfterARunLooksAgainInTheBrowser) {
+    become_subreaper();
+    TestHttpServer server;
+    server.route("/signup", HttpResponse::html(SIGNUP_FORM));
+    server.route("/report", HttpResponse::html("ok"));
+    server.route("/u/brand", HttpResponse::html(links_added_by_script({"", "/docs", "/pricing"})));
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array(
+                       {site_map("Local Dir", server.url("/signup"), server.url("/u/brand"))})));
+    App a(dir, fast_workers);
+    find<QCheckBox>(a.page(0), "verify_in_browser")->setChecked(true);
+    a.click_row(0);
+    a.click("Process Selected");
+    ASSERT_TRUE(wait_until([&] { return !a.dialogs->prompts.empty(); }, 90000));
+    a.dialogs->prompts[0].dismiss();
+    ASSERT_TRUE(wait_until([&] { return !a.tab().site_processing().processing; }, 60000));
+    const BacklinkSite& s = *a.m().state().sites[0];
+    EXPECT_EQ(s.status, "Verified") << s.last_result;
+    EXPECT_EQ(qs(s.last_result), "Automation completed and verified on " + server.url("/u/brand"));
+    LinkHealthLog& history = *a.tab().site_processing().history;
+    history.flush();
+    const QList<HistoryRow> rows = history.site_rows(
+        s, {"https://brand.test", "https://brand.test/docs", "https://brand.test/pricing"});
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].source, "browser");
+    EXPECT_TRUE(rows[0].summary.contains("seen after scripts ran"))
+        << rows[0].summary.toStdString();
+    EXPECT_TRUE(wait_for_no_descendants(10000).empty());
+    EXPECT_EQ(browser_profile_folders(), QStringList());
 }
 
 TEST(ProcessSite, FailuresEndFailedAndAClosedBrowserAtThePauseIsTheNormalEnd) {

@@ -2,6 +2,8 @@
 // row, Stop, and a close mid-pass, against pages served on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,12 +11,16 @@
 #include <QTest>
 
 #include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
+#include "automation/browser_check.h"
 #include "automation/host_gate.h"
 #include "core/csv.h"
 #include "support/http_server.h"
+#include "support/process_tree.h"
 #include "support/recording_dialogs.h"
+#include "support/script_pages.h"
 #include "support/temp_dirs.h"
 
 using namespace quorvik;
@@ -41,8 +47,9 @@ struct Window {
     std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
     std::unique_ptr<MainApplication> app;
 
-    Window(const TempBase& dir, const Json& sites) {
-        Json c = Json::object();
+    // `more`: further sections of the state file.
+    Window(const TempBase& dir, const Json& sites, const Json& more = Json::object()) {
+        Json c = more;
         c["profile"] = Json{{"site_name", "Brand Co"},
                             {"default_target_url", "https://brand.test"},
                             {"extra_link_1_url", "https://brand.test/docs"},
@@ -59,6 +66,8 @@ struct Window {
         o.restart = [] {};
         o.theme_file = dir.base() + "/app_themes.json";
         o.fetch.timeout_ms = 5000;
+        o.submission.launch.isolate_network = true;
+        o.submission.launch.launch_timeout_ms = 90000;  // a cold start on a busy machine
         app = std::make_unique<MainApplication>(o);
         app->window()->show();
     }
@@ -84,6 +93,20 @@ struct Window {
     bool notice_is(const QString& title) {
         const auto* n = last_notice();
         return n && n->title == title;
+    }
+    // The second look in the browser, on, with the browser of the menu.
+    void verify_in_browser(const QString& menu) {
+        find<QComboBox>("browser_menu")->setCurrentText(menu);
+        QCheckBox* box = find<QCheckBox>("verify_in_browser");
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        ASSERT_TRUE(box->isChecked());
+    }
+    QString details(int row) {
+        app->backlinks_tab().select_site(row);
+        app->backlinks_tab().update_site_details();
+        return find<QPlainTextEdit>("site_details")->toPlainText();
     }
     QString text_boxes() {
         QString all;
@@ -304,4 +327,227 @@ TEST(VerifyAll, DamagedHistoryIsSetAsideAndNotedOnceTheWindowIsUp) {
     int notices = 0;
     for (const auto& shown : w.dialogs->shown) notices += shown.title == "Link History Damaged";
     EXPECT_EQ(notices, 1);
+}
+
+// ------------------------------------------------ the second look in the browser
+
+namespace {
+
+const QByteArray ALL_LINKS = R"(<a href="https://brand.test/">home</a>
+<a href="https://brand.test/docs">docs</a><a href="https://brand.test/pricing">pricing</a>)";
+
+void serve_browser_pages(TestHttpServer& server) {
+    server.route("/challenge", [](const HttpRequest& r) { return challenge_page(r, ALL_LINKS); });
+    server.route("/scripted", HttpResponse::html(links_added_by_script({"", "/docs", "/pricing"})));
+    server.route("/empty-app", HttpResponse::html(EMPTY_APP_PAGE));
+    server.route("/full", HttpResponse::html(ALL_LINKS));
+    server.route("/gone", late(EMPTY_APP_PAGE, 0, 404));
+    server.route("/stuck", stuck_challenge_page());
+}
+
+Json browser_sites(const TestHttpServer& server) {
+    return Json::array({site_map("Challenge", server.url("/challenge")),
+                        site_map("Scripted", server.url("/scripted")),
+                        site_map("Empty App", server.url("/empty-app")),
+                        site_map("Full", server.url("/full")),
+                        site_map("Gone", server.url("/gone"))});
+}
+
+// The newest history row of a site's page.
+HistoryRow last_row(Window& w, int row) {
+    w.processing().history->flush();
+    BacklinkSite site;
+    {
+        std::lock_guard lock(w.app->state().records_mutex);
+        site = *w.sites()[size_t(row)];
+    }
+    QStringList expected;
+    for (const auto& url : site.all_target_urls(w.app->state().brand_snapshot()))
+        expected.append(qs(url));
+    const QList<HistoryRow> rows = w.processing().history->site_rows(site, expected);
+    return rows.isEmpty() ? HistoryRow{} : rows.last();
+}
+
+// No browser of the test left running, and no profile folder.
+void expect_no_browser_left() {
+    EXPECT_TRUE(wait_for_no_descendants(5000).empty());
+    EXPECT_EQ(browser_profile_folders(), QStringList());
+}
+
+// A window on the five pages, the second look on with the menu's browser.
+class VerifyInBrowser : public ::testing::TestWithParam<const char*> {
+  protected:
+    static void SetUpTestSuite() { become_subreaper(); }
+    void SetUp() override {
+        serve_browser_pages(server);
+        window = std::make_unique<Window>(dir, browser_sites(server));
+        window->verify_in_browser(GetParam());
+        launches = BrowserChecker::launches_in_process();
+    }
+    void TearDown() override {
+        window.reset();
+        expect_no_browser_left();
+    }
+    int new_launches() const { return BrowserChecker::launches_in_process() - launches; }
+
+    TestHttpServer server;
+    TempBase dir;
+    std::unique_ptr<Window> window;
+    int launches = 0;
+};
+
+}  // namespace
+
+// "Default" is the program's own Chromium.
+INSTANTIATE_TEST_SUITE_P(Menu, VerifyInBrowser, ::testing::Values("Default", "Firefox"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "Firefox" ? "Firefox" : "Chromium";
+                         });
+
+TEST_P(VerifyInBrowser, VerifyAllLooksAgainAtPagesAPlainFetchCannotJudge) {
+    Window& w = *window;
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }, 90000));
+    EXPECT_EQ(w.last_notice()->message, "Verified 3 of 5 sites.");
+    EXPECT_EQ(new_launches(), 1);
+
+    const struct {
+        const char* status;
+        const char* source;
+        const char* health;
+        QStringList in_summary;
+    } want[] = {
+        {"Verified", "browser", "Counts", {"(checked in the browser)", "seen after scripts ran"}},
+        {"Verified",
+         "browser",
+         "Counts",
+         {"docs seen after scripts ran", "(checked in the browser)"}},
+        {"Needs Follow-Up", "browser", "Missing", {"(checked in the browser)"}},
+        {"Verified", "http", "Counts", {}},
+        {"Needs Follow-Up", "http", "Missing", {}},  // gone: never the browser
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(w.sites()[size_t(i)]->status, want[i].status) << i;
+        const HistoryRow row = last_row(w, i);
+        EXPECT_EQ(row.source, want[i].source) << i;
+        EXPECT_EQ(row.health, want[i].health) << i;
+        for (const QString& part : want[i].in_summary)
+            EXPECT_TRUE(row.summary.contains(part)) << i << ": " << row.summary.toStdString();
+        if (want[i].in_summary.isEmpty()) {
+            EXPECT_FALSE(row.summary.contains("browser")) << i << ": " << row.summary.toStdString();
+        }
+    }
+    EXPECT_EQ(qs(w.sites()[2]->last_result),
+              "Matched 0 of 3 expected links on " + server.url("/empty-app"));
+    const QString shown = w.details(1);
+    EXPECT_TRUE(shown.contains("seen after scripts ran")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("(checked in the browser)")) << shown.toStdString();
+}
+
+TEST_P(VerifyInBrowser, VerifySelectedLooksAgainWithOneLaunch) {
+    Window& w = *window;
+    w.app->backlinks_tab().select_site(1);
+    w.click("Verify Selected");
+    ASSERT_TRUE(wait_until([&] { return !w.processing().verifying_selected; }, 90000));
+    ASSERT_TRUE(w.notice_is("Verification Complete")) << w.last_notice()->message.toStdString();
+    EXPECT_EQ(w.last_notice()->message, "All expected links were found.");
+    EXPECT_EQ(new_launches(), 1);
+    EXPECT_EQ(last_row(w, 1).source, "browser");
+}
+
+TEST(VerifyInBrowserSetting, OffByDefaultSavedRestoredAndNamedForScreenReaders) {
+    TempBase dir;
+    {
+        Window w(dir, Json::array());
+        QCheckBox* box = w.find<QCheckBox>("verify_in_browser");
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(box->text(), "Verify in the browser when a page is blocked or built by scripts");
+        EXPECT_EQ(box->accessibleName(), box->text());
+        EXPECT_TRUE(box->toolTip().startsWith("Changes the verification verdicts."));
+        EXPECT_EQ(box->parentWidget(), w.find<QComboBox>("browser_menu")->parentWidget());
+        // The whole label shows in the side column.
+        EXPECT_LE(box->sizeHint().width(), box->parentWidget()->width());
+        box->setChecked(true);
+        ASSERT_TRUE(wait_until([&] {
+            return dir.read_json("data/config.json")["app_settings"]["verify_in_browser"] == "1";
+        }));
+        w.app->on_close();
+    }
+    {
+        // Started again on what was saved.
+        Window w(dir, Json::array(),
+                 Json{{"app_settings", dir.read_json("data/config.json")["app_settings"]}});
+        QCheckBox* box = w.find<QCheckBox>("verify_in_browser");
+        EXPECT_TRUE(box->isChecked());
+        box->setChecked(false);
+        ASSERT_TRUE(wait_until([&] {
+            return dir.read_json("data/config.json")["app_settings"]["verify_in_browser"] == "0";
+        }));
+        w.app->on_close();
+    }
+}
+
+TEST(VerifyInBrowserSetting, OffLaunchesNothingAndKeepsThePlainVerdicts) {
+    become_subreaper();
+    TestHttpServer server;
+    serve_browser_pages(server);
+    TempBase dir;
+    Window w(dir, browser_sites(server));
+    const int launches = BrowserChecker::launches_in_process();
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }));
+    EXPECT_EQ(w.last_notice()->message, "Verified 1 of 5 sites.");
+    EXPECT_EQ(BrowserChecker::launches_in_process(), launches);
+    // What the plain matcher says of each page, site by site.
+    const QStringList expected = {"https://brand.test", "https://brand.test/docs",
+                                  "https://brand.test/pricing"};
+    for (int i = 0; i < 5; ++i) {
+        const QString page = qs(w.sites()[size_t(i)]->profile_url);
+        const VerificationResult plain = verify_backlink_urls(page, expected);
+        EXPECT_EQ(w.sites()[size_t(i)]->backlink_verified, plain.verified) << i;
+        const QString result = plain.verified ? "Verified links on " + page
+                               : !plain.error.isEmpty()
+                                   ? "Verification failed: " + plain.error
+                                   : QString("Matched %1 of 3 expected links on %2")
+                                         .arg(plain.matched_urls.size())
+                                         .arg(page);
+        EXPECT_EQ(qs(w.sites()[size_t(i)]->last_result), result) << i;
+        EXPECT_EQ(last_row(w, i).source, "http") << i;
+        EXPECT_FALSE(last_row(w, i).summary.contains("browser")) << i;
+    }
+    expect_no_browser_left();
+}
+
+// A close or a Stop while the browser waits on a challenge that never
+// clears: quick, the site keeps its record, and neither the browser's
+// process nor its profile outlives the pass.
+TEST(VerifyAll, ClosingOrStoppingWhileTheBrowserLooksIsQuickAndLeavesNoBrowser) {
+    become_subreaper();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "close" : "Stop");
+        TestHttpServer server;
+        serve_browser_pages(server);
+        TempBase dir;
+        Window w(dir, Json::array({site_map("Full", server.url("/full")),
+                                   site_map("Stuck", server.url("/stuck"))}));
+        const Json before = w.sites()[1]->to_dict();
+        w.verify_in_browser("Default");
+        w.click("Verify All");
+        // The plain fetch, then the browser's.
+        ASSERT_TRUE(wait_until([&] { return server.hits("/stuck") >= 2; }, 60000));
+        QElapsedTimer t;
+        t.start();
+        if (close) {
+            w.app->on_close();
+            EXPECT_LT(t.elapsed(), 1000);
+        } else {
+            w.click("Stop");
+            ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
+            EXPECT_LT(t.elapsed(), 1500);
+            EXPECT_EQ(w.last_notice()->message, "Verified 1 of 1 sites checked; 1 not checked.");
+        }
+        EXPECT_EQ(w.sites()[1]->to_dict(), before);
+        expect_no_browser_left();
+    }
 }

@@ -89,6 +89,56 @@ TYPED_TEST(Lifecycle, LaunchesAVisibleBrowserOnAFreshProfileAndRemovesIt) {
     }
 }
 
+// Without a display at all: a headless browser needs none, and reads the
+// document as its scripts left it, with the URL it ended on.
+TYPED_TEST(Lifecycle, HeadlessRendersScriptsWithoutADisplay) {
+    this->s_server->route("/moved", HttpResponse::redirect("/rendered"));
+    this->s_server->route(
+        "/rendered",
+        HttpResponse::html("<html><head><title>Rendered</title></head><body><script>"
+                           "setTimeout(() => { const a = document.createElement('a');"
+                           " a.href = 'https://brand.example/pricing';"
+                           " a.textContent = 'Pricing'; document.body.append(a); }, 300);"
+                           "</script></body></html>"));
+    HttpResponse gone = HttpResponse::html("<title>Not here</title>");
+    gone.status = 404;
+    this->s_server->route("/gone", gone);
+
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    auto options = this->options();
+    options.headless = true;
+    std::unique_ptr<browser::Browser> b;
+    try {
+        b = browser::launch_browser(options);
+    } catch (...) {
+        qputenv("DISPLAY", display);
+        throw;
+    }
+    qputenv("DISPLAY", display);
+    const QStringList args = this->command_line(b->process_id());
+    const QString profile = TypeParam::kind == browser::BrowserKind::Firefox
+                                ? args.value(args.indexOf("--profile") + 1)
+                                : args.filter("--user-data-dir=").value(0).section('=', 1);
+    ASSERT_TRUE(QDir(profile).exists()) << args.join(' ').toStdString();
+
+    auto page = b->new_page();
+    page->goto_url(this->url("/moved"), browser::WaitUntil::NetworkIdle, 30000);
+    const browser::RenderedPage shown = page->rendered();
+    EXPECT_EQ(shown.url, this->url("/rendered"));
+    EXPECT_EQ(shown.title, "Rendered");
+    EXPECT_EQ(shown.status, 200);
+    EXPECT_TRUE(shown.html.startsWith("<html")) << shown.html.left(80).toStdString();
+    EXPECT_TRUE(shown.html.contains(R"(<a href="https://brand.example/pricing">Pricing</a>)"))
+        << shown.html.toStdString();
+
+    page->goto_url(this->url("/gone"), browser::WaitUntil::NetworkIdle, 30000);
+    EXPECT_EQ(page->rendered().status, 404);
+
+    b->close();
+    EXPECT_FALSE(QDir(profile).exists()) << profile.toStdString();
+}
+
 TYPED_TEST(Lifecycle, ClosingTheWindowEndsAWaitingRunWithTheClosedWindowError) {
     auto b = browser::launch_browser(this->options());
     auto page = b->new_page();

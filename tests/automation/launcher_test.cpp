@@ -55,6 +55,7 @@ TEST(Launcher, ChromiumCommandLine) {
         bool isolate;
         QStringList extra;
         QStringList disabled_features;  // in the one --disable-features switch
+        bool headless = false;
     };
     const Case cases[] = {
         {false, false, {}, {}},
@@ -62,18 +63,22 @@ TEST(Launcher, ChromiumCommandLine) {
         {false, true, {}, {"Translate", "SafeBrowsing", "MediaRouter"}},
         // The caller's switches merge with the isolation list into one.
         {true, true, {"--disable-features=Foo,Translate", "--lang=en"}, {"Foo", "Translate"}},
+        // No window to maximise.
+        {false, true, {}, {"Translate"}, true},
     };
     for (const Case& c : cases) {
         LaunchOptions options;
         options.isolate_network = c.isolate;
         options.args = c.extra;
+        options.headless = c.headless;
         const QStringList args =
             chromium_arguments(options, "/tmp/p", "--remote-debugging-pipe", c.root);
         const std::string shown = args.join(' ').toStdString();
         EXPECT_EQ(args.first(), "--remote-debugging-pipe") << shown;
         EXPECT_EQ(args.last(), "about:blank") << shown;
         EXPECT_TRUE(args.contains("--user-data-dir=/tmp/p")) << shown;
-        EXPECT_EQ(args.count("--start-maximized"), 1) << shown;
+        EXPECT_EQ(args.count("--start-maximized"), c.headless ? 0 : 1) << shown;
+        EXPECT_EQ(args.count("--headless=new"), c.headless ? 1 : 0) << shown;
         EXPECT_EQ(args.contains("--no-sandbox"), c.root) << shown;
         EXPECT_EQ(args.contains("--test-type"), c.root) << shown;
         EXPECT_TRUE(args.contains("--no-first-run")) << shown;
@@ -92,6 +97,16 @@ TEST(Launcher, ChromiumCommandLine) {
         const QStringList features = switches[0].section('=', 1).split(',');
         for (const QString& f : c.disabled_features) EXPECT_EQ(features.count(f), 1) << shown;
     }
+}
+
+TEST(Launcher, FirefoxHeadlessSwitchComesBeforeThePage) {
+    LaunchOptions options;
+    options.kind = BrowserKind::Firefox;
+    EXPECT_FALSE(firefox_arguments(options, "/tmp/p").contains("--headless"));
+    options.headless = true;
+    const QStringList args = firefox_arguments(options, "/tmp/p");
+    ASSERT_TRUE(args.contains("--headless"));
+    EXPECT_LT(args.indexOf("--headless"), args.indexOf("about:blank"));
 }
 
 TEST(Launcher, ARunStoppedBeforeItsLaunchStartsNoBrowser) {

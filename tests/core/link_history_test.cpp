@@ -191,3 +191,62 @@ TEST(LinkHistory, DamagedFileIsSetAsideWithItsSideFiles) {
     LinkHistory fresh(path);
     EXPECT_TRUE(fresh.rows(check("Counts").page_key, check("Counts").expected).isEmpty());
 }
+
+// A file of the first version, as it was written before rows carried their
+// source: it opens, keeps its rows (read as plain fetches) and takes new ones.
+TEST(LinkHistory, AVersionOneFileOpensAndKeepsItsRows) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/link_history.sqlite";
+    const HistoryRow old = check("Counts");
+    {
+        SqliteDb db(path);
+        db.exec(
+            "CREATE TABLE checks ("
+            " id INTEGER PRIMARY KEY, page_key TEXT NOT NULL, checked_at INTEGER NOT NULL,"
+            " page_url TEXT NOT NULL, expected TEXT NOT NULL, status TEXT NOT NULL,"
+            " health TEXT NOT NULL, http_status INTEGER NOT NULL, final_url TEXT NOT NULL,"
+            " summary TEXT NOT NULL, lost_reason TEXT NOT NULL, weak_rels TEXT NOT NULL,"
+            " noindex INTEGER NOT NULL, canonical TEXT NOT NULL,"
+            " robots_disallowed INTEGER NOT NULL);"
+            "CREATE INDEX checks_by_page ON checks(page_key, expected, id);"
+            "PRAGMA user_version=1;");
+        db.prepare(
+              "INSERT INTO checks (page_key, checked_at, page_url, expected, status, health, "
+              "http_status, final_url, summary, lost_reason, weak_rels, noindex, canonical, "
+              "robots_disallowed) VALUES (?1, 5, ?2, ?3, 'Verified', 'Counts', 200, ?2, "
+              "'Counts, 1/1 links', '', '', 0, '', 0)")
+            .bind(1, old.page_key)
+            .bind(2, old.page_url)
+            .bind(3, old.expected)
+            .step();
+    }
+    EXPECT_EQ(set_aside_damaged_history(path, "x"), "");  // an older version is no damage
+
+    LinkHistory history(path);
+    EXPECT_EQ(history.db().user_version(), LinkHistory::SCHEMA_VERSION);
+    QList<HistoryRow> rows = {with(check("Missing"), [](HistoryRow& r) {
+        r.checked_at_ms = 6;
+        r.source = "browser";
+    })};
+    history.append(rows);
+    const QList<HistoryRow> back = history.rows(old.page_key, old.expected);
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[1].summary, "Counts, 1/1 links");
+    EXPECT_EQ(back[1].source, "http");
+    EXPECT_EQ(back[0].source, "browser");
+    EXPECT_EQ(back[0].lost_reason, "Link removed");  // compared with the old row
+}
+
+// A file of a newer version is neither read nor written over.
+TEST(LinkHistory, ANewerFileIsRefusedAndKept) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/link_history.sqlite";
+    {
+        SqliteDb db(path);
+        db.exec("CREATE TABLE checks (id INTEGER PRIMARY KEY); PRAGMA user_version=99;");
+    }
+    EXPECT_EQ(set_aside_damaged_history(path, "x"), "");
+    EXPECT_THROW(LinkHistory{path}, SqliteError);
+    SqliteDb db(path, false);
+    EXPECT_EQ(db.user_version(), 99);
+}

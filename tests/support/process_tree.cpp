@@ -6,8 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <map>
+
+#include "core/stale_files.h"
 
 namespace quorvik::test {
 
@@ -82,6 +85,12 @@ std::vector<pid_t> wait_for_no_descendants(int ms) {
         if (live.empty() || waited >= ms) return live;
         QThread::msleep(step);
     }
+}
+
+QStringList browser_profile_folders() {
+    const QString pattern = QFileInfo(browser_profile_template(QDir::tempPath())).fileName();
+    const QString prefix = pattern.left(pattern.indexOf("XXXXXX"));
+    return QDir(QDir::tempPath()).entryList({prefix + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
 }  // namespace quorvik::test

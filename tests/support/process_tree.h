@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <QStringList>
 #include <vector>
 
 namespace quorvik::test {
@@ -20,5 +21,8 @@ std::vector<pid_t> live_children();
 // Waits up to ms for every descendant to end, reaping the orphans that were
 // re-parented here. Returns those still alive.
 std::vector<pid_t> wait_for_no_descendants(int ms);
+
+// Browser profile folders of this process in the temporary folder.
+QStringList browser_profile_folders();
 
 }  // namespace quorvik::test

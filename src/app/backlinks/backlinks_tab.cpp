@@ -1,5 +1,6 @@
 #include "app/backlinks/backlinks_tab.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <mutex>
 
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/browser_verify_setting.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_dialog.h"
 #include "app/backlinks/site_files.h"
@@ -375,6 +377,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     browser_row->addWidget(m_browser_menu);
     browser_row->addStretch(1);
     layout->addLayout(browser_row);
+    layout->addWidget(build_verify_in_browser_box(column, m_ctx.state, m_ctx.save_config));
 
     layout->addWidget(
         _button(column, "Open Site Only", [this] { open_selected_site_in_browser(); }));

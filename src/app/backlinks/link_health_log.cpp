@@ -41,12 +41,12 @@ LinkHealthLog::LinkHealthLog(QString data_dir, std::function<QDateTime()> clock)
 LinkHealthLog::~LinkHealthLog() = default;
 
 void LinkHealthLog::record(const QString& page_url, const QStringList& expected,
-                           const QString& status, const FetchTrace& trace, RobotsAnswer robots,
+                           const QString& status, const PageCheck& check, RobotsAnswer robots,
                            const std::shared_ptr<std::atomic_int>& lost) {
-    if (trace.cancelled || page_url.isEmpty()) return;
-    const LinkHealth health = assess_link_health(trace, expected, robots);
-    m_writer->append(history_row(health, page_url, expected, status, m_clock().toMSecsSinceEpoch()),
-                     lost);
+    if (check.trace.cancelled || page_url.isEmpty()) return;
+    m_writer->append(
+        page_check_row(check, page_url, expected, status, robots, m_clock().toMSecsSinceEpoch()),
+        lost);
 }
 
 void LinkHealthLog::flush() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "automation/browser_check.h"
 #include "automation/link_health.h"
 #include "core/exports.h"
 #include "core/link_history.h"
@@ -30,7 +31,7 @@ class LinkHealthLog {
 
     // Appends one check; any thread. A cancelled fetch writes nothing.
     void record(const QString& page_url, const QStringList& expected, const QString& status,
-                const FetchTrace& trace, RobotsAnswer robots,
+                const PageCheck& check, RobotsAnswer robots,
                 const std::shared_ptr<std::atomic_int>& lost = {});
     // Returns when every row recorded so far is on disk.
     void flush();

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include "app/backlinks/browser_verify_setting.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
@@ -35,6 +36,20 @@ QStringList to_qlist(const std::vector<std::string>& items) {
     QStringList out;
     for (const auto& s : items) out.append(qs(s));
     return out;
+}
+
+// The pass's checker, stopped by `stop`; none when the second look is off.
+std::unique_ptr<BrowserChecker> make_checker(std::optional<BrowserCheckOptions> options,
+                                             std::shared_ptr<browser::StopToken> stop) {
+    if (!options) return nullptr;
+    options->launch.stop = std::move(stop);
+    return std::make_unique<BrowserChecker>(std::move(*options));
+}
+
+// Tells the log why the browser could not take its second look this pass.
+void report_browser_failure(Workers& workers, const BrowserChecker* browser) {
+    if (browser && !browser->launch_error().isEmpty())
+        workers.post(msg::Log{"The browser check could not run: " + browser->launch_error()});
 }
 
 }  // namespace
@@ -108,10 +123,21 @@ void SiteProcessing::_start_processing(int position) {
     m_view.update_site_details();
     m_view.persist_sites(false);
     m_view._append_profile_log(QString("Starting processing for %1.").arg(name));
-    m_ctx.workers.start([this, position, site] { _run_processing_worker(position, site); });
+    m_ctx.workers.start([this, position, site, second_look = _second_look()] {
+        _run_processing_worker(position, site, second_look);
+    });
 }
 
-void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<BacklinkSite> site) {
+std::optional<BrowserCheckOptions> SiteProcessing::_second_look() const {
+    if (!verify_in_browser(m_ctx.state.app_config)) return std::nullopt;
+    BrowserCheckOptions options;
+    options.launch = m_ctx.options.submission.launch;
+    options.launch.kind = browser_kind_of_choice(m_ctx.state.browser_choice->get());
+    return options;
+}
+
+void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<BacklinkSite> site,
+                                            std::optional<BrowserCheckOptions> second_look) {
     WorkerRun run(m_ctx.workers);
     BacklinkSite copy;
     {
@@ -143,8 +169,12 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
         const QStringList expected = to_qlist(copy.all_target_urls(m_ctx.state.brand_snapshot()));
         FetchOptions fetch = m_ctx.options.fetch;
         fetch.cancel = m_ctx.workers.cancel_flag();
-        FetchTrace trace;
-        const VerificationResult r = _check_page(page_url, expected, fetch, trace);
+        // The form's browser is closed by now; a second look uses its own.
+        const auto browser = make_checker(second_look, run.stop_token());
+        const PageCheck check = _check_page(page_url, expected, fetch, browser.get());
+        report_browser_failure(m_ctx.workers, browser.get());
+        if (browser) browser->close();
+        const VerificationResult& r = check.result;
         // Cut short by the shut-down: no verdict, and the record stays as it
         // is; the next start sees the run was interrupted.
         if (r.cancelled) throw Interrupted();
@@ -165,7 +195,7 @@ void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<Backli
                         : ss("Automation completed, but verification failed: " + r.error);
             }
         }
-        _log_health(*site, page_url, expected, trace, fetch);
+        _log_health(*site, page_url, expected, check, fetch);
         result.success = true;
     } catch (const RunClosing& e) {
         // Ended with the program at its prompt: the record keeps what the
@@ -216,17 +246,23 @@ void SiteProcessing::_record_verdict(BacklinkSite& site, const VerificationResul
     }
 }
 
-VerificationResult SiteProcessing::_check_page(const QString& page_url, const QStringList& expected,
-                                               const FetchOptions& fetch, FetchTrace& trace) {
-    if (page_url.isEmpty()) return verify_backlink_urls(page_url, expected);  // the error alone
-    trace = fetch_trace_gated(page_url, fetch);
-    return verdict_from_trace(page_url, trace, expected);
+PageCheck SiteProcessing::_check_page(const QString& page_url, const QStringList& expected,
+                                      const FetchOptions& fetch, BrowserChecker* browser) {
+    if (page_url.isEmpty()) {
+        PageCheck none;
+        none.result = verify_backlink_urls(page_url, expected);  // the error alone
+        return none;
+    }
+    PageCheck plain = plain_page_check(page_url, fetch_trace_gated(page_url, fetch), expected);
+    if (!browser || fetch.cut_short()) return plain;
+    return browser->review(page_url, expected, std::move(plain));
 }
 
 void SiteProcessing::_log_health(const BacklinkSite& site, const QString& page_url,
-                                 const QStringList& expected, const FetchTrace& trace,
+                                 const QStringList& expected, const PageCheck& check,
                                  const FetchOptions& fetch,
                                  const std::shared_ptr<std::atomic_int>& lost) {
+    const FetchTrace& trace = check.trace;
     if (trace.cancelled || page_url.isEmpty()) return;
     const QString final_url = trace.final_url.isEmpty() ? page_url : trace.final_url;
     const RobotsAnswer robots = trace.error.isEmpty() || trace.status == 404 || trace.status == 410
@@ -237,21 +273,21 @@ void SiteProcessing::_log_health(const BacklinkSite& site, const QString& page_u
         std::lock_guard lock(m_ctx.state.records_mutex);
         status = qs(site.status);
     }
-    history->record(page_url, expected, status, trace, robots, lost);
+    history->record(page_url, expected, status, check, robots, lost);
 }
 
-VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand) {
+VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand,
+                                                BrowserChecker* browser) {
     const SiteCheck check = _site_check(site, brand);
     FetchOptions fetch = m_ctx.options.fetch;
     fetch.cancel = m_ctx.workers.cancel_flag();
-    FetchTrace trace;
-    const VerificationResult r = _check_page(check.page_url, check.expected, fetch, trace);
+    const PageCheck page = _check_page(check.page_url, check.expected, fetch, browser);
     // A fetch cut short is no verdict: the record stays as it was.
-    if (!r.cancelled) {
-        _record_verdict(site, r, check.expected.size());
-        _log_health(site, check.page_url, check.expected, trace, fetch);
+    if (!page.result.cancelled) {
+        _record_verdict(site, page.result, check.expected.size());
+        _log_health(site, check.page_url, check.expected, page, fetch);
     }
-    return r;
+    return page.result;
 }
 
 void SiteProcessing::verify_selected_site() {
@@ -276,8 +312,14 @@ void SiteProcessing::verify_selected_site() {
     m_view.set_verifying(true);
     m_view._append_profile_log(QString("Verifying %1...").arg(name));
     const Json brand = m_ctx.state._profile_snapshot();
-    m_ctx.workers.start([this, site, brand] {
-        const VerificationResult r = _verify_site(*site, brand);
+    m_ctx.workers.start([this, site, brand, second_look = _second_look()] {
+        WorkerRun run(m_ctx.workers);  // its token kills the browser at shut-down
+        VerificationResult r;
+        {
+            const auto browser = make_checker(second_look, run.stop_token());
+            r = _verify_site(*site, brand, browser.get());
+            report_browser_failure(m_ctx.workers, browser.get());
+        }
         history->flush();  // the details read the new row
         msg::VerifySelectedDone done{r.verified, r.cancelled, {}};
         {
@@ -304,16 +346,23 @@ void SiteProcessing::verify_all_sites() {
     auto pass = m_ctx.state.sites;  // the sites in the list when the pass starts
     verifying_all = true;
     m_verify_stop = std::make_shared<std::atomic_bool>(false);
+    m_verify_browser_stop = m_ctx.workers.new_stop_token();
     m_view.show_verify_progress(0, int(pass.size()));
-    m_ctx.workers.start([this, pass, stop = m_verify_stop] { _verify_all_worker(pass, stop); });
+    auto second_look = _second_look();
+    if (second_look) second_look->launch.stop = m_verify_browser_stop;
+    m_ctx.workers.start([this, pass, stop = m_verify_stop, second_look] {
+        _verify_all_worker(pass, stop, second_look);
+    });
 }
 
 void SiteProcessing::stop_verify_all() {
     if (m_verify_stop) m_verify_stop->store(true);
+    if (m_verify_browser_stop) m_verify_browser_stop->stop();
 }
 
 void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
-                                        std::shared_ptr<std::atomic_bool> stop) {
+                                        std::shared_ptr<std::atomic_bool> stop,
+                                        std::optional<BrowserCheckOptions> second_look) {
     const int total = int(pass.size());
     int done = 0;
     int verified = 0;
@@ -356,6 +405,28 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
     options.fetch.stop = stop;
     auto lost = std::make_shared<std::atomic_int>(0);
     fetch_missing_robots(pages, options);
+    const auto browser =
+        make_checker(second_look, second_look ? second_look->launch.stop : nullptr);
+    // Records one site's verdict on its page, with the history row.
+    auto settle = [&](size_t i, int page, const PageCheck& judged, RobotsAnswer robots) {
+        const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
+        record(*pass[i], check, judged.result);
+        QString status;
+        {
+            std::lock_guard lock(m_ctx.state.records_mutex);
+            status = qs(pass[i]->status);
+        }
+        history->record(pages[page], check.expected, status, judged, robots, lost);
+    };
+    // Pages for the browser wait until every fetch is done: its calls must
+    // not run inside the fetches' event loop. Their sites are done after.
+    struct Deferred {
+        size_t site;
+        int page;
+        VerificationResult plain;
+    };
+    std::vector<Deferred> deferred;
+    QHash<int, std::pair<FetchTrace, RobotsAnswer>> deferred_pages;
     fetch_politely(pages, options, [&](int page, FetchTrace trace) {
         const QByteArray html =
             trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
@@ -363,26 +434,49 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
         // An origin reached only by a redirect was not asked before the pass.
         const RobotsAnswer robots =
             RobotsCache::instance().answer(final_url).value_or(RobotsAnswer::unknown);
+        PageCheck judged;
+        judged.trace = std::move(trace);
         for (size_t i : sites_of[size_t(page)]) {
             // The brand values as they stand now.
             const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
-            VerificationResult r;
-            if (trace.error.isEmpty()) {
+            VerificationResult& r = judged.result;
+            if (judged.trace.error.isEmpty()) {
                 r = match_expected_links(pages[page], html, check.expected);
             } else {
+                r = VerificationResult{};
                 r.checked_url = pages[page];
-                r.error = trace.error;
+                r.error = judged.trace.error;
             }
-            record(*pass[i], check, r);
-            QString status;
-            {
-                std::lock_guard lock(m_ctx.state.records_mutex);
-                status = qs(pass[i]->status);
+            if (browser && browser->wants(check.expected, judged)) {
+                if (deferred_pages.contains(page) ||
+                    deferred_pages.size() < browser->options().max_pages) {
+                    deferred_pages.insert(page, {judged.trace, robots});
+                    deferred.push_back({i, page, r});
+                    continue;
+                }
+                PageCheck skipped = judged;
+                browser->skip(skipped);
+                settle(i, page, skipped, robots);
+                continue;
             }
-            history->record(pages[page], check.expected, status, trace, robots, lost);
+            settle(i, page, judged, robots);
         }
         m_ctx.workers.post(msg::VerifyProgress{done, total});
     });
+    for (const Deferred& d : deferred) {
+        if (options.fetch.cut_short()) break;
+        const auto& [trace, robots] = deferred_pages[d.page];
+        PageCheck plain;
+        plain.trace = trace;
+        plain.result = d.plain;
+        const SiteCheck check = _site_check(*pass[d.site], m_ctx.state.brand_snapshot());
+        const PageCheck judged = browser->review(pages[d.page], check.expected, std::move(plain));
+        if (judged.result.cancelled) break;
+        settle(d.site, d.page, judged, robots);
+        m_ctx.workers.post(msg::VerifyProgress{done, total});
+    }
+    report_browser_failure(m_ctx.workers, browser.get());
+    if (browser) browser->close();
     history->flush();
     // Stopped, or cut short by a close: the sites not done stay as they were.
     if ((stop->load() || options.fetch.cancel->load()) && done < total) {
@@ -396,6 +490,7 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
 void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
     verifying_all = false;
     m_verify_stop.reset();
+    if (m_verify_browser_stop) m_ctx.workers.drop_stop_token(m_verify_browser_stop);
     m_view.show_verify_progress(0, 0);
     for (const QString& line : failures)
         m_view._append_profile_log(QString("Not verified: %1").arg(line));

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/shell/app_context.h"
+#include "automation/browser_check.h"
 #include "automation/fetch_trace.h"
 
 namespace quorvik {
@@ -25,16 +27,20 @@ class SiteProcessing : public QObject {
     void process_next_site();
     void _start_processing(int position);
     // On the site worker: the browser run, then verification; posts the result.
-    void _run_processing_worker(int position, std::shared_ptr<BacklinkSite> site);
-    // Verifies one site and records the outcome; any thread.
-    VerificationResult _verify_site(BacklinkSite& site, const Json& brand);
+    void _run_processing_worker(int position, std::shared_ptr<BacklinkSite> site,
+                                std::optional<BrowserCheckOptions> second_look = {});
+    // Verifies one site and records the outcome; any thread. With a
+    // checker, a page a plain fetch cannot judge is looked at in the browser.
+    VerificationResult _verify_site(BacklinkSite& site, const Json& brand,
+                                    BrowserChecker* browser = nullptr);
     void verify_selected_site();
     void verify_all_sites();
     // Ends the running "Verify All" pass: fetches in flight are cancelled
     // and the sites not yet done keep their records.
     void stop_verify_all();
     void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
-                            std::shared_ptr<std::atomic_bool> stop);
+                            std::shared_ptr<std::atomic_bool> stop,
+                            std::optional<BrowserCheckOptions> second_look = {});
 
     // A site worker runs.
     bool processing = false;
@@ -68,14 +74,20 @@ class SiteProcessing : public QObject {
     void _record_verdict(BacklinkSite& site, const VerificationResult& r, qsizetype expected);
     // The pass's end in the log, saved and redrawn.
     void _end_verify_all(const QStringList& failures, int lost);
-    // Fetches the page once: the verdict here, the trace for the history.
-    VerificationResult _check_page(const QString& page_url, const QStringList& expected,
-                                   const FetchOptions& fetch, FetchTrace& trace);
+    // Fetches the page once, and looks again in the browser when the
+    // checker says so: the verdict, and what the history is judged on.
+    PageCheck _check_page(const QString& page_url, const QStringList& expected,
+                          const FetchOptions& fetch, BrowserChecker* browser);
     // Appends the check to the history, with robots.txt asked when needed.
     void _log_health(const BacklinkSite& site, const QString& page_url, const QStringList& expected,
-                     const FetchTrace& trace, const FetchOptions& fetch,
+                     const PageCheck& check, const FetchOptions& fetch,
                      const std::shared_ptr<std::atomic_int>& lost = {});
+    // The browser's second look as the tab is set now, or none when it is
+    // off; main thread. The run adds its stop token.
+    std::optional<BrowserCheckOptions> _second_look() const;
     std::shared_ptr<std::atomic_bool> m_verify_stop;
+    // Kills the pass's browser at Stop.
+    std::shared_ptr<browser::StopToken> m_verify_browser_stop;
 };
 
 }  // namespace quorvik

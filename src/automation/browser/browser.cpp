@@ -30,6 +30,23 @@ void StopToken::remove_hook(int id) {
     m_hooks.erase(id);
 }
 
+RenderedPage Page::rendered() {
+    // responseStatus of the navigation entry is the document's own status,
+    // also after a redirect; older builds lack it.
+    const Json v = evaluate(
+        "(() => { const n = performance.getEntriesByType('navigation')[0];"
+        " const e = document.documentElement;"
+        " return {url: location.href, html: e ? e.outerHTML : '', title: document.title,"
+        " status: n && typeof n.responseStatus === 'number' ? n.responseStatus : 0}; })()");
+    if (!v.is_object()) throw BrowserError("The page returned no answer to a query.");
+    RenderedPage page;
+    page.url = QString::fromStdString(v.value("url", std::string()));
+    page.html = QString::fromStdString(v.value("html", std::string()));
+    page.title = QString::fromStdString(v.value("title", std::string()));
+    page.status = v.value("status", 0);
+    return page;
+}
+
 std::unique_ptr<Browser> launch_browser(const LaunchOptions& options) {
     if (options.kind == BrowserKind::Firefox) return bidi::BidiBrowser::launch(options);
     return cdp::CdpBrowser::launch(options);

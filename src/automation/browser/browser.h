@@ -1,6 +1,7 @@
 #pragma once
 
-// The browser engine: drives a visible Chromium, Chrome, Edge or Firefox.
+// The browser engine: drives a visible (or headless) Chromium, Chrome, Edge
+// or Firefox.
 //
 // Use from a worker thread:
 //
@@ -117,6 +118,9 @@ struct LaunchOptions {
     // Chromium family only: talk over a loopback WebSocket on
     // --remote-debugging-port=0 in place of the DevTools pipe.
     bool use_debugging_port = false;
+    // No window: Chromium's new headless mode, Firefox's -headless. Pages
+    // render and run their scripts as in a window.
+    bool headless = false;
     // From the start of the process until the first page can be opened.
     int launch_timeout_ms = 60000;
     // Optional: lets another thread stop this run.
@@ -134,6 +138,14 @@ struct ElementInfo {
     bool visible = false;
     bool enabled = false;
     bool editable = false;  // typeable, enabled and not read-only
+};
+
+// The document as the page's scripts have left it.
+struct RenderedPage {
+    QString url;   // after redirects and script navigations
+    QString html;  // document.documentElement.outerHTML
+    QString title;
+    int status = 0;  // of the document's own response; 0 when the browser does not say
 };
 
 enum class WaitUntil {
@@ -177,6 +189,10 @@ class Page {
     // Evaluates a script expression in the page and returns its value as JSON.
     // A promise is awaited.
     virtual Json evaluate(const QString& expression) = 0;
+
+    // The current document, serialised now: what a crawler that runs
+    // scripts reads.
+    RenderedPage rendered();
 
     // Closes this tab. Closing the last tab may end the browser.
     virtual void close() = 0;

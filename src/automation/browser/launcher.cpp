@@ -146,7 +146,10 @@ QStringList chromium_arguments(const LaunchOptions& options, const QString& prof
             args << arg;
         }
     }
-    if (!args.contains("--start-maximized")) args << "--start-maximized";
+    if (options.headless)
+        args << "--headless=new";
+    else if (!args.contains("--start-maximized"))
+        args << "--start-maximized";
     if (!features.isEmpty()) args << disable_prefix + features.join(',');
     args << "about:blank";
     return args;
@@ -155,6 +158,7 @@ QStringList chromium_arguments(const LaunchOptions& options, const QString& prof
 QStringList firefox_arguments(const LaunchOptions& options, const QString& profile_dir) {
     QStringList args{"--remote-debugging-port=0", "--profile", profile_dir, "--no-remote",
                      "--new-instance"};
+    if (options.headless) args << "--headless";
     args << options.args << "about:blank";
     return args;
 }

@@ -141,6 +141,7 @@ void BidiBrowser::start(const LaunchOptions& options) {
         }
         // Maximised like the Chromium family. Without a window manager the
         // request never completes, so nobody waits for it.
+        if (options.headless) return;
         try {
             const Json windows = c.call("browser.getClientWindows", Json::object(), deadline)
                                      .value("clientWindows", Json::array());
