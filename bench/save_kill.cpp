@@ -161,7 +161,7 @@ HistoryRow pass_row(int pass, int site) {
     r.expected = "https://acme.test/\nhttps://acme.test/docs";
     const bool there = (pass + site) % 5 != 0;
     r.status = there ? "Verified" : "Needs Follow-Up";
-    r.health = there ? "Counts" : "Missing";
+    r.health = there ? Health::counts : Health::missing;
     r.http_status = 200;
     r.final_url = r.page_url;
     r.summary = QString("pass %1 site %2 %3").arg(pass).arg(site).arg(QString(site % 50, 'x'));

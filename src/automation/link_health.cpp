@@ -437,7 +437,7 @@ HistoryRow history_row(const LinkHealth& health, const QString& page_url,
         if (!url.trimmed().isEmpty()) expected.append(url);
     row.expected = expected.join('\n');
     row.status = status;
-    row.health = health.code;
+    row.health = health_from_text(health.code);
     row.http_status = health.status;
     row.final_url = health.final_url;
     const bool unconfirmed = health.code == "Blocked" || health.code == "Error";

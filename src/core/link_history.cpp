@@ -8,7 +8,6 @@ namespace quorvik {
 
 namespace {
 
-const QStringList CONFIRMED_HAD_LINKS = {"Counts", "Weak"};
 const QStringList WEAK_ORDER = {"nofollow", "ugc", "sponsored"};
 
 constexpr const char* COLUMNS =
@@ -23,7 +22,7 @@ HistoryRow read_row(const SqliteDb::Statement& s) {
     r.page_url = s.text(3);
     r.expected = s.text(4);
     r.status = s.text(5);
-    r.health = s.text(6);
+    r.health = health_from_text(s.text(6));
     r.http_status = int(s.integer(7));
     r.final_url = s.text(8);
     r.summary = s.text(9);
@@ -52,8 +51,8 @@ QString page_key(const QString& url) {
 }
 
 QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow& current) {
-    if (!previous || !CONFIRMED_HAD_LINKS.contains(previous->health)) return {};
-    if (current.health == "Blocked" || current.health == "Error") return {};
+    if (!previous || !health_had_links(previous->health)) return {};
+    if (health_unconfirmed(current.health)) return {};
     if (current.http_status == 404 || current.http_status == 410)
         return QString("Page gone (%1)").arg(current.http_status);
     const QUrl asked(current.page_url);
@@ -65,7 +64,7 @@ QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow&
         if (other_host || to_root) return "Redirected away to " + current.final_url;
     }
     if (current.http_status == 200 &&
-        (current.health == "Missing" || current.health == "Text only"))
+        (current.health == Health::missing || current.health == Health::text_only))
         return "Link removed";
     const QStringList before = previous->weak_rels.split(' ', Qt::SkipEmptyParts);
     const QStringList now = current.weak_rels.split(' ', Qt::SkipEmptyParts);
@@ -141,7 +140,7 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
             .bind(3, row.page_url)
             .bind(4, row.expected)
             .bind(5, row.status)
-            .bind(6, row.health)
+            .bind(6, health_text(row.health))
             .bind(7, int64_t(row.http_status))
             .bind(8, row.final_url)
             .bind(9, row.summary)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/health.h"
 #include "core/sqlite_db.h"
 
 namespace quorvik {
@@ -24,7 +25,7 @@ struct HistoryRow {
     QString page_url;          // as fetched
     QString expected;          // the expected URLs, one a line
     QString status;            // the site's status after the check
-    QString health;            // a health code, or empty
+    Health health = Health::none;
     int http_status = 0;
     QString final_url;
     QString summary;
@@ -35,6 +36,18 @@ struct HistoryRow {
     QString canonical;  // empty when self or absent
     bool robots_disallowed = false;
     QString source = "http";  // "browser" when the verdict came from a rendered page
+    // An anchor whose visible text changed, when no lost reason applies;
+    // not a loss.
+    QString change_reason;
+    // Per expected URL, in the order of `expected`: the visible text of its
+    // first anchor and that anchor's href as the page wrote it (empty where
+    // the page has no anchor to it).
+    QStringList anchor_texts;
+    QStringList hrefs;
+    // Not stored. Per expected URL that is no anchor on the page: an anchor
+    // to another URL on its host (no case, no leading "www."), absolute,
+    // that is no other expected URL of the site; else empty.
+    QStringList moved_to;
 };
 
 // SHA-256 of the URL with scheme and host in lower case, the default port

@@ -280,8 +280,8 @@ TEST(HeaderBar, BackupResetRestoreGivesBackEveryHistoryRow) {
     App c(dir);
     const QList<HistoryRow> rows = checks(c);
     ASSERT_EQ(rows.size(), 40);
-    EXPECT_EQ(rows.first().health, "Missing");
-    EXPECT_EQ(rows.last().health, "Counts");
+    EXPECT_EQ(rows.first().health, Health::missing);
+    EXPECT_EQ(rows.last().health, Health::counts);
 }
 
 TEST(HeaderBar, AnsweringNoChangesNothingOnDisk) {

@@ -430,7 +430,7 @@ TEST_P(VerifyInBrowser, VerifyAllLooksAgainAtPagesAPlainFetchCannotJudge) {
         EXPECT_EQ(w.sites()[size_t(i)]->status, want[i].status) << i;
         const HistoryRow row = last_row(w, i);
         EXPECT_EQ(row.source, want[i].source) << i;
-        EXPECT_EQ(row.health, want[i].health) << i;
+        EXPECT_EQ(health_text(row.health), want[i].health) << i;
         for (const QString& part : want[i].in_summary)
             EXPECT_TRUE(row.summary.contains(part)) << i << ": " << row.summary.toStdString();
         if (want[i].in_summary.isEmpty()) {

@@ -99,7 +99,7 @@ TEST(BrowserCheckRule, HistoryRowsCarryTheSourceTheNoteAndTheMarks) {
     const HistoryRow seen =
         page_check_row(browser_seen, url, EXPECTED, "Verified", RobotsAnswer::allowed, 1);
     EXPECT_EQ(seen.source, "browser");
-    EXPECT_EQ(seen.health, "Counts");
+    EXPECT_EQ(seen.health, Health::counts);
     EXPECT_TRUE(seen.summary.startsWith("Counts, 1/1 links; ")) << seen.summary.toStdString();
     EXPECT_TRUE(seen.summary.contains("; pricing seen after scripts ran"))
         << seen.summary.toStdString();
@@ -110,7 +110,7 @@ TEST(BrowserCheckRule, HistoryRowsCarryTheSourceTheNoteAndTheMarks) {
     const HistoryRow row =
         page_check_row(skipped, url, EXPECTED, "Needs Follow-Up", RobotsAnswer::allowed, 1);
     EXPECT_EQ(row.source, "http");
-    EXPECT_EQ(row.health, "Missing");
+    EXPECT_EQ(row.health, Health::missing);
     EXPECT_TRUE(row.summary.endsWith("; browser check skipped: 25 pages per pass"))
         << row.summary.toStdString();
     EXPECT_FALSE(row.summary.contains("seen after scripts ran"));
@@ -122,6 +122,6 @@ TEST(BrowserCheckRule, HistoryRowsCarryTheSourceTheNoteAndTheMarks) {
     stayed.trace = trace(403, "<title>Just a moment...</title>");
     const HistoryRow blocked =
         page_check_row(stayed, url, EXPECTED, "Needs Follow-Up", RobotsAnswer::unknown, 1);
-    EXPECT_EQ(blocked.health, "Blocked");
+    EXPECT_EQ(blocked.health, Health::blocked);
     EXPECT_EQ(blocked.summary, "Unconfirmed: a bot challenge (HTTP 403) (checked in the browser)");
 }

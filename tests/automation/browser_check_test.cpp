@@ -88,7 +88,7 @@ TYPED_TEST(BrowserCheck, AChallengeThatAScriptClearsIsVerifiedInTheBrowser) {
     const HistoryRow row =
         page_check_row(check, url, EXPECTED, "Verified", RobotsAnswer::allowed, 0);
     EXPECT_EQ(row.source, "browser");
-    EXPECT_EQ(row.health, "Counts");
+    EXPECT_EQ(row.health, Health::counts);
     EXPECT_TRUE(row.summary.endsWith("(checked in the browser)")) << row.summary.toStdString();
     EXPECT_EQ(checker.launches(), 1);
 }
@@ -103,7 +103,7 @@ TYPED_TEST(BrowserCheck, AChallengeThatStaysIsBlocked) {
     EXPECT_EQ(check.result.error, "The page still shows a bot challenge in the browser.");
     EXPECT_EQ(
         page_check_row(check, url, EXPECTED, "Needs Follow-Up", RobotsAnswer::unknown, 0).health,
-        "Blocked");
+        Health::blocked);
 }
 
 TYPED_TEST(BrowserCheck, LinksInsertedByAScriptAreFoundAndMarked) {

@@ -424,7 +424,7 @@ TEST(BackupArchive, HistoryInUseComesBackWholeAfterResetAndRestore) {
         r.page_key = page_key(r.page_url);
         r.expected = "https://brand.test/";
         r.checked_at_ms = i;
-        r.health = i % 3 ? "Counts" : "Missing";
+        r.health = i % 3 ? Health::counts : Health::missing;
         r.summary = QString("check %1").arg(i);
         rows.append(r);
     }

@@ -20,7 +20,7 @@ HistoryRow check(const QString& health, int http = 200) {
     r.page_url = "https://forum.test/u/brand";
     r.final_url = r.page_url;
     r.expected = "https://brand.test/";
-    r.health = health;
+    r.health = health_from_text(health);
     r.http_status = http;
     r.status = health == "Counts" ? "Verified" : "Needs Follow-Up";
     return r;
@@ -106,7 +106,7 @@ TEST(LinkHistory, UnconfirmedChecksLeaveThePreviousStateStanding) {
     QStringList reasons;
     for (const HistoryRow& r : stored) reasons.prepend(r.lost_reason);
     EXPECT_EQ(reasons, QStringList({"", "", "", "Link removed", "", ""}));
-    EXPECT_EQ(stored[0].health, "Counts");  // newest first
+    EXPECT_EQ(stored[0].health, Health::counts);  // newest first
     const auto [first, last] = history.seen(rows[0].page_key, rows[0].expected);
     EXPECT_EQ(first, 1000);
     EXPECT_EQ(last, 6000);

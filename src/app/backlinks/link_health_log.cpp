@@ -91,7 +91,7 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
     std::optional<qint64> first_seen;
     std::optional<qint64> last_seen;
     for (const HistoryRow& r : rows) {
-        if (r.health != "Counts" && r.health != "Weak") continue;
+        if (!health_had_links(r.health)) continue;
         if (!first_seen) first_seen = r.checked_at_ms;
         last_seen = r.checked_at_ms;
     }
@@ -100,7 +100,7 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
     for (qsizetype i = rows.size() - 1; i >= 0 && i >= rows.size() - SHOWN_CHECKS; --i) {
         const HistoryRow& r = rows[i];
         QStringList parts = {local_time(r.checked_at_ms, "yyyy-MM-dd HH:mm"),
-                             r.health.isEmpty() ? r.status : r.health};
+                             r.health == Health::none ? r.status : health_text(r.health)};
         if (r.http_status) parts.append(QString::number(r.http_status));
         if (!r.lost_reason.isEmpty())
             parts.append(r.lost_reason);
