@@ -31,9 +31,6 @@ struct LinkFinding {
     QString anchor_text;       // of the first anchor
 };
 
-// The health codes, worst first.
-inline const QStringList HEALTH_CODES = {"Blocked", "Error", "Missing", "Text only",
-                                         "Hidden",  "Weak",  "Counts"};
 
 struct LinkHealth {
     QString code;  // one of HEALTH_CODES; empty with no expected URL
