@@ -11,6 +11,7 @@
 
 #include "automation/link_health.h"
 #include "core/link_history.h"
+#include "monitor/history_writer.h"
 
 using namespace quorvik;
 using Clock = std::chrono::steady_clock;

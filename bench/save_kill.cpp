@@ -19,6 +19,7 @@
 #include "core/stale_files.h"
 #include "core/state_saver.h"
 #include "core/storage.h"
+#include "monitor/history_writer.h"
 
 using namespace quorvik;
 

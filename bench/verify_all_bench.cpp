@@ -1,14 +1,18 @@
 // "Verify All" over 1,000 pages on 200 loopback ports, each answer 100 ms
 // late: the polite concurrent pass against the sequential one, the peak in
-// flight as the server saw it, and peak memory.
+// flight as the server saw it, and peak memory; then the link monitor's whole
+// pass over the same pages (records, history rows, the pass's row).
 //   verify_all_bench [ports] [pages_per_port] [sequential_sample | full]
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <mutex>
 
 #include "automation/polite_fetch.h"
 #include "automation/verification.h"
+#include "monitor/link_monitor.h"
 #include "support/http_server.h"
 
 using quorvik::test::HttpResponse;
@@ -92,19 +96,43 @@ int main(int argc, char** argv) {
     });
     const qint64 concurrent_ms = t.elapsed();
 
+    // The link monitor's pass: the same pages as sites of a queue.
+    QTemporaryDir dir;
+    quorvik::LinkMonitor monitor(dir.path(), [] { return QDateTime::currentDateTime(); });
+    quorvik::PassInput in;
+    for (const QString& url : urls) {
+        auto site = std::make_shared<quorvik::BacklinkSite>();
+        site->name = "Site";
+        site->profile_url = url.toStdString();
+        in.sites.push_back(site);
+    }
+    in.records_mutex = std::make_shared<std::mutex>();
+    in.brand = [] {
+        return quorvik::Json{{"default_target_url", "https://brand.test"},
+                             {"extra_link_1_url", "https://brand.test/docs"},
+                             {"extra_link_2_url", "https://brand.test/pricing"}};
+    };
+    t.restart();
+    const quorvik::PassReport report = monitor.run(in);
+    const qint64 pass_ms = t.elapsed();
+
     int differ = 0;
     for (int i = 0; i < urls.size(); ++i) {
         if (concurrent[i] != should_verify[i]) ++differ;
         if (i % step == 0 && i / step < sampled && sequential[i] != concurrent[i]) ++differ;
+        if (in.sites[size_t(i)]->backlink_verified != should_verify[i]) ++differ;
     }
     std::printf(
         "verify_all pages=%lld ports=%d reported=%d differing_verdicts=%d\n"
         "sequential_ms=%.0f (%s %d pages) concurrent_ms=%lld speedup=%.1fx\n"
-        "peak_in_flight_per_port=%d peak_in_flight_total=%d requests=%lld peak_rss_mb=%.1f\n",
+        "peak_in_flight_per_port=%d peak_in_flight_total=%d requests=%lld peak_rss_mb=%.1f\n"
+        "monitor_pass_ms=%lld monitor_verified=%d history_error=%s\n",
         (long long)urls.size(), ports, reported, differ, sequential_ms,
         sampled == urls.size() ? "measured on all" : "scaled from", sampled,
         (long long)concurrent_ms, sequential_ms / double(std::max<qint64>(1, concurrent_ms)),
         server.peak_in_flight_per_port(), server.peak_in_flight(),
-        (long long)server.requests().size() - sampled, peak_rss_kib() / 1024.0);
+        (long long)server.requests().size() - sampled, peak_rss_kib() / 1024.0, (long long)pass_ms,
+        report.verified,
+        report.history_error.isEmpty() ? "none" : qPrintable(report.history_error));
     return differ == 0 && reported == urls.size() ? 0 : 1;
 }

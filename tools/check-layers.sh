@@ -19,18 +19,19 @@ rules='
 core
 generators              core
 automation              core
+monitor                 core automation
 ui                      core
 appearance              core ui
-app/shell               core generators automation ui appearance
-app/backlinks           core generators automation ui appearance app/shell
-app/seo                 core generators automation ui appearance app/shell
-app/outreach            core generators automation ui appearance app/shell
-app/profiles            core generators automation ui appearance app/shell
+app/shell               core generators automation monitor ui appearance
+app/backlinks           core generators automation monitor ui appearance app/shell
+app/seo                 core generators automation monitor ui appearance app/shell
+app/outreach            core generators automation monitor ui appearance app/shell
+app/profiles            core generators automation monitor ui appearance app/shell
 app/main_application.*  *
 main.cpp                *
 '
 # These run on worker threads and in tools without a window.
-no_widgets='core generators automation'
+no_widgets='core generators automation monitor'
 
 qt_dir=
 for dir in /usr/include/*/qt6 /usr/include/qt6; do

@@ -318,11 +318,23 @@ void MainApplication::_build_tabs() {
     connect(m_tabview, &QTabWidget::currentChanged, this, [this] { _on_tab_changed(); });
     // The check history is written and closed before the header's backup,
     // restore or reset touches the data folder.
-    connect(m_header, &HeaderBar::data_files_closing, this, [this] {
-        if (m_backlinks_tab) m_backlinks_tab->site_processing().history->close();
+    connect(m_header, &HeaderBar::data_files_closing, this, [this](bool replacing) {
+        if (!m_backlinks_tab) return;
+        LinkHealthLog& history = *m_backlinks_tab->site_processing().history;
+        if (replacing)
+            history.close();
+        else
+            history.flush();
     });
+    m_header->set_link_checks(
+        [this] {
+            return m_backlinks_tab && m_backlinks_tab->site_processing().link_check_running();
+        },
+        [this] {
+            if (m_backlinks_tab) m_backlinks_tab->site_processing().stop_link_checks_and_wait();
+        });
     // A damaged history was set aside while the tab was built.
-    const QString history_notice = m_backlinks_tab->site_processing().history->startup_notice();
+    const QString history_notice = m_backlinks_tab->site_processing().monitor->startup_notice();
     if (!history_notice.isEmpty())
         m_window_notices.append({"Link History Damaged", history_notice});
 

@@ -12,7 +12,36 @@ const QStringList WEAK_ORDER = {"nofollow", "ugc", "sponsored"};
 
 constexpr const char* COLUMNS =
     "id, page_key, checked_at, page_url, expected, status, health, http_status, final_url, "
-    "summary, lost_reason, weak_rels, noindex, canonical, robots_disallowed, source";
+    "summary, lost_reason, weak_rels, noindex, canonical, robots_disallowed, source, "
+    "change_reason, anchor_texts, hrefs";
+constexpr const char* PASS_COLUMNS =
+    "id, started_at, ended_at, started_by, scope, sites, pages, lost, stopped";
+
+// One entry a URL, kept aligned with `expected`; rows of older files have none.
+QStringList per_url(const QString& stored, int urls) {
+    const QStringList parts = stored.split('\n');
+    return parts.size() == urls ? parts : QStringList();
+}
+QString joined(const QStringList& parts) {
+    return parts.join('\n');
+}
+int url_count(const HistoryRow& r) {
+    return int(r.expected.split('\n', Qt::SkipEmptyParts).size());
+}
+
+PassRow read_pass(const SqliteDb::Statement& s) {
+    PassRow p;
+    p.id = s.integer(0);
+    p.started_at_ms = s.integer(1);
+    p.ended_at_ms = s.integer(2);
+    p.started_by = s.text(3);
+    p.scope = s.text(4);
+    p.sites = int(s.integer(5));
+    p.pages = int(s.integer(6));
+    p.lost = int(s.integer(7));
+    p.stopped = s.integer(8) != 0;
+    return p;
+}
 
 HistoryRow read_row(const SqliteDb::Statement& s) {
     HistoryRow r;
@@ -32,6 +61,10 @@ HistoryRow read_row(const SqliteDb::Statement& s) {
     r.canonical = s.text(13);
     r.robots_disallowed = s.integer(14) != 0;
     r.source = s.text(15);
+    r.change_reason = s.text(16);
+    const int urls = url_count(r);
+    r.anchor_texts = per_url(s.text(17), urls);
+    r.hrefs = per_url(s.text(18), urls);
     return r;
 }
 
@@ -64,8 +97,19 @@ QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow&
         if (other_host || to_root) return "Redirected away to " + current.final_url;
     }
     if (current.http_status == 200 &&
-        (current.health == Health::missing || current.health == Health::text_only))
-        return "Link removed";
+        (current.health == Health::missing || current.health == Health::text_only)) {
+        // Per URL that is no anchor now: where the page links instead, if it does.
+        const int urls = url_count(current);
+        if (current.hrefs.size() != urls) return "Link removed";
+        QStringList reasons;
+        for (int i = 0; i < urls; ++i) {
+            if (!current.hrefs[i].isEmpty()) continue;
+            const QString moved = i < current.moved_to.size() ? current.moved_to[i] : QString();
+            const QString reason = moved.isEmpty() ? "Link removed" : "Now links to " + moved;
+            if (!reasons.contains(reason)) reasons.append(reason);
+        }
+        return reasons.isEmpty() ? QString("Link removed") : reasons.join("; ");
+    }
     const QStringList before = previous->weak_rels.split(' ', Qt::SkipEmptyParts);
     const QStringList now = current.weak_rels.split(' ', Qt::SkipEmptyParts);
     for (const QString& rel : WEAK_ORDER)
@@ -75,6 +119,24 @@ QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow&
         return "Canonical now " + current.canonical;
     if (current.robots_disallowed && !previous->robots_disallowed) return "Blocked by robots.txt";
     return {};
+}
+
+QString change_reason(const std::optional<HistoryRow>& previous, const HistoryRow& current) {
+    if (!previous || health_unconfirmed(current.health)) return {};
+    const int urls = url_count(current);
+    if (url_count(*previous) != urls || previous->hrefs.size() != urls ||
+        current.hrefs.size() != urls || previous->anchor_texts.size() != urls ||
+        current.anchor_texts.size() != urls)
+        return {};
+    QStringList reasons;
+    for (int i = 0; i < urls; ++i) {
+        if (previous->hrefs[i].isEmpty() || current.hrefs[i].isEmpty()) continue;
+        const QString before = previous->anchor_texts[i].simplified();
+        const QString now = current.anchor_texts[i].simplified();
+        if (before != now)
+            reasons.append(QString("Anchor changed from \"%1\" to \"%2\"").arg(before, now));
+    }
+    return reasons.join("; ");
 }
 
 LinkHistory::LinkHistory(const QString& path) : m_db(path) {
@@ -106,6 +168,26 @@ LinkHistory::LinkHistory(const QString& path) : m_db(path) {
             "PRAGMA user_version=2;");
         t.commit();
     }
+    if (version < 3) {
+        // Older rows keep empty anchors: no change is read from them.
+        SqliteTransaction t(m_db);
+        m_db.exec(
+            "ALTER TABLE checks ADD COLUMN change_reason TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE checks ADD COLUMN anchor_texts TEXT NOT NULL DEFAULT '';"
+            "ALTER TABLE checks ADD COLUMN hrefs TEXT NOT NULL DEFAULT '';"
+            "CREATE TABLE IF NOT EXISTS passes ("
+            " id INTEGER PRIMARY KEY, started_at INTEGER NOT NULL, ended_at INTEGER NOT NULL,"
+            " started_by TEXT NOT NULL, scope TEXT NOT NULL, sites INTEGER NOT NULL,"
+            " pages INTEGER NOT NULL, lost INTEGER NOT NULL, stopped INTEGER NOT NULL);"
+            "CREATE TABLE IF NOT EXISTS seen ("
+            " page_key TEXT NOT NULL, expected TEXT NOT NULL, first_seen INTEGER NOT NULL,"
+            " last_seen INTEGER NOT NULL, PRIMARY KEY (page_key, expected));"
+            "INSERT OR IGNORE INTO seen SELECT page_key, expected, MIN(checked_at),"
+            " MAX(checked_at) FROM checks WHERE health IN ('Counts', 'Weak')"
+            " GROUP BY page_key, expected;"
+            "PRAGMA user_version=3;");
+        t.commit();
+    }
 }
 
 std::optional<HistoryRow> LinkHistory::_last_confirmed(const QString& key,
@@ -126,14 +208,20 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
     SqliteDb::Statement insert = m_db.prepare(
         "INSERT INTO checks (page_key, checked_at, page_url, expected, status, health, "
         "http_status, final_url, summary, lost_reason, weak_rels, noindex, canonical, "
-        "robots_disallowed, source) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, "
-        "?14, ?15)");
+        "robots_disallowed, source, change_reason, anchor_texts, hrefs) VALUES (?1, ?2, ?3, ?4, "
+        "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
+    SqliteDb::Statement seen = m_db.prepare(
+        "INSERT INTO seen (page_key, expected, first_seen, last_seen) VALUES (?1, ?2, ?3, ?3) "
+        "ON CONFLICT (page_key, expected) DO UPDATE SET "
+        "first_seen = MIN(first_seen, excluded.first_seen), "
+        "last_seen = MAX(last_seen, excluded.last_seen)");
     SqliteDb::Statement prune = m_db.prepare(
         "DELETE FROM checks WHERE page_key=?1 AND id <= (SELECT id FROM checks WHERE "
         "page_key=?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
     for (HistoryRow& row : rows) {
-        row.lost_reason = lost_reason(_last_confirmed(row.page_key, row.expected), row);
+        const std::optional<HistoryRow> previous = _last_confirmed(row.page_key, row.expected);
+        row.lost_reason = lost_reason(previous, row);
+        row.change_reason = row.lost_reason.isEmpty() ? change_reason(previous, row) : QString();
         lost += !row.lost_reason.isEmpty();
         insert.bind(1, row.page_key)
             .bind(2, row.checked_at_ms)
@@ -149,9 +237,17 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
             .bind(12, int64_t(row.noindex))
             .bind(13, row.canonical)
             .bind(14, int64_t(row.robots_disallowed))
-            .bind(15, row.source);
+            .bind(15, row.source)
+            .bind(16, row.change_reason)
+            .bind(17, joined(row.anchor_texts))
+            .bind(18, joined(row.hrefs));
         insert.step();
         insert.reset();
+        if (health_had_links(row.health)) {
+            seen.bind(1, row.page_key).bind(2, row.expected).bind(3, row.checked_at_ms);
+            seen.step();
+            seen.reset();
+        }
         prune.bind(1, row.page_key).bind(2, int64_t(KEEP_PER_PAGE));
         prune.step();
         prune.reset();
@@ -174,76 +270,44 @@ QList<HistoryRow> LinkHistory::rows(const QString& key, const QString& expected,
 
 std::pair<std::optional<qint64>, std::optional<qint64>> LinkHistory::seen(const QString& key,
                                                                           const QString& expected) {
-    SqliteDb::Statement s = m_db.prepare(
-        "SELECT MIN(checked_at), MAX(checked_at), COUNT(*) FROM checks WHERE page_key=?1 AND "
-        "expected=?2 AND health IN ('Counts', 'Weak')");
+    SqliteDb::Statement s =
+        m_db.prepare("SELECT first_seen, last_seen FROM seen WHERE page_key=?1 AND expected=?2");
     s.bind(1, key).bind(2, expected);
-    if (!s.step() || s.integer(2) == 0) return {};
+    if (!s.step()) return {};
     return {s.integer(0), s.integer(1)};
 }
 
-HistoryWriter::HistoryWriter(QString path)
-    : m_path(std::move(path)), m_thread([this] { _run(); }) {}
-
-HistoryWriter::~HistoryWriter() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_thread.join();
+void LinkHistory::append_pass(const PassRow& pass) {
+    SqliteDb::Statement s = m_db.prepare(
+        "INSERT INTO passes (started_at, ended_at, started_by, scope, sites, pages, lost, "
+        "stopped) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    s.bind(1, pass.started_at_ms)
+        .bind(2, pass.ended_at_ms)
+        .bind(3, pass.started_by)
+        .bind(4, pass.scope)
+        .bind(5, int64_t(pass.sites))
+        .bind(6, int64_t(pass.pages))
+        .bind(7, int64_t(pass.lost))
+        .bind(8, int64_t(pass.stopped));
+    s.step();
 }
 
-void HistoryWriter::append(HistoryRow row, std::shared_ptr<std::atomic_int> lost) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.emplace_back(std::move(row), std::move(lost));
-    }
-    m_wake.notify_one();
+std::optional<PassRow> LinkHistory::last_complete_pass() {
+    SqliteDb::Statement s = m_db.prepare(
+        (QString("SELECT %1 FROM passes WHERE scope='all' AND stopped=0 ORDER BY id DESC LIMIT 1")
+             .arg(PASS_COLUMNS))
+            .toUtf8());
+    if (!s.step()) return std::nullopt;
+    return read_pass(s);
 }
 
-void HistoryWriter::wait_idle() {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
-}
-
-QString HistoryWriter::last_error() const {
-    std::lock_guard lock(m_mutex);
-    return m_error;
-}
-
-void HistoryWriter::_run() {
-    std::unique_ptr<LinkHistory> history;
-    for (;;) {
-        std::deque<std::pair<HistoryRow, std::shared_ptr<std::atomic_int>>> batch;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty()) return;  // stopping, all written
-            batch.swap(m_queue);
-            m_busy = true;
-        }
-        // Whatever is queued goes in one transaction.
-        QList<HistoryRow> rows;
-        for (auto& [row, lost] : batch) rows.append(std::move(row));
-        QString error;
-        try {
-            if (!history) history = std::make_unique<LinkHistory>(m_path);
-            history->append(rows);
-            for (qsizetype i = 0; i < rows.size(); ++i)
-                if (batch[size_t(i)].second && !rows[i].lost_reason.isEmpty())
-                    batch[size_t(i)].second->fetch_add(1);
-        } catch (const SqliteError& e) {
-            error = QString::fromStdString(e.what());
-            history.reset();  // opened afresh for the next rows
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            if (!error.isEmpty()) m_error = error;
-            m_busy = false;
-        }
-        m_idle.notify_all();
-    }
+QList<PassRow> LinkHistory::passes(int limit) {
+    SqliteDb::Statement s = m_db.prepare(
+        (QString("SELECT %1 FROM passes ORDER BY id DESC LIMIT ?1").arg(PASS_COLUMNS)).toUtf8());
+    s.bind(1, int64_t(limit));
+    QList<PassRow> out;
+    while (s.step()) out.append(read_pass(s));
+    return out;
 }
 
 QStringList history_files(const QString& path) {
@@ -272,8 +336,16 @@ QString set_aside_damaged_history(const QString& path, const QString& stamp) {
     }
     if (problem.isEmpty()) return {};
     const QString target = path + ".damaged-" + stamp;
+    QStringList stuck;
     for (const QString& file : history_files(path))
-        if (QFile::exists(file)) QFile::rename(file, target + file.mid(path.size()));
+        if (QFile::exists(file) && !QFile::rename(file, target + file.mid(path.size())))
+            stuck.append(file);
+    if (!stuck.isEmpty())
+        return QString(
+                   "The link history could not be read (%1), and it could not be set aside "
+                   "(%2 could not be renamed). Checks are not recorded until it is moved or "
+                   "removed.")
+            .arg(problem, stuck.join(", "));
     return QString(
                "The link history could not be read (%1). It was set aside as %2 and a new "
                "one was started.")

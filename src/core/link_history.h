@@ -4,13 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "core/health.h"
 #include "core/sqlite_db.h"
@@ -56,25 +51,54 @@ struct HistoryRow {
 QString page_key(const QString& url);
 
 // Why a page that had the links lost them, from the last confirmed check
-// before it (none, or a Blocked or Error one, gives no reason).
+// before it (none, or a Blocked or Error one, gives no reason). With several
+// expected URLs, one reason a URL, the same reason once, joined by "; ".
 QString lost_reason(const std::optional<HistoryRow>& previous, const HistoryRow& current);
+
+// The anchors whose visible text changed since the last confirmed check
+// (white space trimmed and collapsed): "Anchor changed from "a" to "b"", one
+// a URL, joined by "; ". Not a loss; given only where no lost reason is.
+QString change_reason(const std::optional<HistoryRow>& previous, const HistoryRow& current);
+
+// One verification pass: how it was started and how far it got.
+struct PassRow {
+    qint64 id = 0;
+    qint64 started_at_ms = 0;
+    qint64 ended_at_ms = 0;
+    QString started_by;  // "window", "command line" or "schedule"
+    QString scope;       // "selected", "after run" or "all"
+    int sites = 0;
+    int pages = 0;
+    int lost = 0;
+    bool stopped = false;
+
+    // Every site was checked: what a schedule counts from.
+    bool complete() const { return scope == "all" && !stopped; }
+};
 
 // The history file, opened on one thread and used only there.
 class LinkHistory {
   public:
-    static constexpr int SCHEMA_VERSION = 2;
-    static constexpr int KEEP_PER_PAGE = 200;
+    static constexpr int SCHEMA_VERSION = 3;
+    // More than a year of daily checks; first and last seen outlive the rows.
+    static constexpr int KEEP_PER_PAGE = 400;
 
     explicit LinkHistory(const QString& path);
 
-    // Sets the lost reason and stores the rows, in one transaction; rows
-    // beyond KEEP_PER_PAGE of a page go, oldest first. Returns how many
-    // rows carry a lost reason.
+    // Sets the lost and change reasons and stores the rows, in one
+    // transaction; rows beyond KEEP_PER_PAGE of a page go, oldest first.
+    // Returns how many rows carry a lost reason.
     int append(QList<HistoryRow>& rows);
+    void append_pass(const PassRow& pass);
+    // The newest pass over every site that was not stopped.
+    std::optional<PassRow> last_complete_pass();
+    // Newest first.
+    QList<PassRow> passes(int limit = -1);
 
     // Newest first.
     QList<HistoryRow> rows(const QString& page_key, const QString& expected, int limit = -1);
-    // When the links were first and last seen on the page (Counts or Weak).
+    // When the links were first and last seen on the page (Counts or Weak),
+    // kept apart from the rows so that pruning never loses them.
     std::pair<std::optional<qint64>, std::optional<qint64>> seen(const QString& page_key,
                                                                  const QString& expected);
     SqliteDb& db() { return m_db; }
@@ -84,38 +108,10 @@ class LinkHistory {
     SqliteDb m_db;
 };
 
-// The one writer: rows are queued from any thread and written on its own.
-class HistoryWriter {
-  public:
-    explicit HistoryWriter(QString path);
-    ~HistoryWriter();  // writes what is queued, then ends
-    HistoryWriter(const HistoryWriter&) = delete;
-    HistoryWriter& operator=(const HistoryWriter&) = delete;
-
-    // `lost`, when given, grows by the rows that come out lost.
-    void append(HistoryRow row, std::shared_ptr<std::atomic_int> lost = {});
-    // Returns when every row queued so far is written (or failed).
-    void wait_idle();
-    // The last failure, for a notice; empty when all went well.
-    QString last_error() const;
-
-  private:
-    void _run();
-
-    const QString m_path;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<std::pair<HistoryRow, std::shared_ptr<std::atomic_int>>> m_queue;
-    bool m_busy = false;
-    bool m_stopping = false;
-    QString m_error;
-    std::thread m_thread;
-};
-
 // Opens the history at start-up: a file that cannot be opened or fails the
 // quick check is renamed "{path}.damaged-{stamp}" with its side files, and a
-// fresh one takes its place. Returns the notice for the user, or empty.
+// fresh one takes its place. Returns the notice for the user, or empty; a
+// rename that fails is said as it is.
 QString set_aside_damaged_history(const QString& path, const QString& stamp);
 
 // The database file and its side files.

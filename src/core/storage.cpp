@@ -138,6 +138,16 @@ struct PasswordSlot {
     std::string id;
 };
 
+// The name of a password's slot: its list, its owner's two names and how
+// many entries of the same names came before it. Whoever reads or writes a
+// password builds the name here, so both always agree.
+std::string password_slot_id(const char* section, const std::string& who_1,
+                             const std::string& who_2, std::map<std::string, int>& seen) {
+    std::string id = std::string(section) + '\x1f' + who_1 + '\x1f' + who_2;
+    id += '\x1f' + std::to_string(seen[id]++);
+    return id;
+}
+
 // Every password of a state with the name of its owner, so that a value kept
 // for one entry never moves to another when the lists change.
 std::vector<PasswordSlot> password_slots(Json& state) {
@@ -151,13 +161,11 @@ std::vector<PasswordSlot> password_slots(Json& state) {
         if (!list.is_array()) return;
         for (Json& entry : list) {
             if (!entry.is_object()) continue;
-            std::string id = section;
-            for (const char* k : {who_1, who_2}) {
+            const auto name = [&entry](const char* k) {
                 const auto it = entry.find(k);
-                id += '\x1f' + (it == entry.end() ? std::string() : json_to_text(*it));
-            }
-            id += '\x1f' + std::to_string(seen[id]++);
-            out.push_back({&entry, key, std::move(id)});
+                return it == entry.end() ? std::string() : json_to_text(*it);
+            };
+            out.push_back({&entry, key, password_slot_id(section, name(who_1), name(who_2), seen)});
         }
     };
     add_list("website_profiles", "password", "site_url", "site_name");
@@ -477,7 +485,11 @@ void put_in(std::string& doc, const char* key, const char* mark, const std::stri
     const std::string quoted = Json(mark).dump();
     const std::string line = "\n  \"" + std::string(key) + "\": " + quoted;
     const auto at = doc.find(line);
-    if (at != std::string::npos) doc.replace(at + line.size() - quoted.size(), quoted.size(), text);
+    // Without its mark the list would be left out of the file: never write that.
+    if (at == std::string::npos)
+        throw StorageError(std::string("The state file could not be assembled: no place for ") +
+                           key + ".");
+    doc.replace(at + line.size() - quoted.size(), quoted.size(), text);
 }
 
 // The list of `entries` in the file form of a list `depth` levels down.
@@ -508,9 +520,8 @@ std::string Storage::write_state(const StateSnapshot& snapshot) {
     std::map<std::string, int> seen;
     for (const auto& platform : snapshot.profiles) {
         const ProfilePlatform& p = platform->record;
-        std::string id = std::string("profiles\x1f") + p.name + '\x1f' + p.platform_url;
-        id += '\x1f' + std::to_string(seen[id]++);
-        const std::string stored = protect_slot(id, p.platform_password);
+        const std::string stored = protect_slot(
+            password_slot_id("profiles", p.name, p.platform_url, seen), p.platform_password);
         if (!platform->text.empty() && platform->stored_password == stored) continue;
         Json d = p.to_dict();
         d["platform_password"] = stored;

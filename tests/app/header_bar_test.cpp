@@ -20,6 +20,7 @@
 #include "appearance/tab_help.h"
 #include "core/templates.h"
 #include "core/version.h"
+#include "monitor/history_writer.h"
 #include "ui/ui_kit.h"
 
 using namespace quorvik;
@@ -246,17 +247,19 @@ TEST(HeaderBar, BackupResetRestoreGivesBackEveryHistoryRow) {
     {
         App a(dir);
         LinkHealthLog& history = *a.m().backlinks_tab().site_processing().history;
-        for (int i = 0; i < 40; ++i) {
-            FetchTrace trace;
-            trace.requested_url = trace.final_url = "https://forum.test/u/acme";
-            trace.status = 200;
-            trace.body = i % 2 ? "<a href=\"https://acme.test\">Acme</a>" : "<p>gone</p>";
-            history.record(trace.requested_url, expected, "Verified",
-                           plain_page_check(trace.requested_url, trace, expected),
-                           RobotsAnswer::allowed);
+        {
+            // Rows as a pass writes them, beside the window's own writer.
+            HistoryWriter writer(history.path());
+            for (int i = 0; i < 40; ++i) {
+                FetchTrace trace;
+                trace.requested_url = trace.final_url = "https://forum.test/u/acme";
+                trace.status = 200;
+                trace.body = i % 2 ? "<a href=\"https://acme.test\">Acme</a>" : "<p>gone</p>";
+                writer.append(page_check_row(plain_page_check(trace.requested_url, trace, expected),
+                                             trace.requested_url, expected, "Verified",
+                                             RobotsAnswer::allowed, i));
+            }
         }
-        // Read while the writer may still be busy: both connections are open.
-        history.flush();
         ASSERT_EQ(checks(a).size(), 40);
         a.dialogs->file_names = {zip};
         press(a, BACKUP);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,9 +15,12 @@
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
+#include "app/shell/header_bar.h"
 #include "automation/browser_check.h"
 #include "automation/host_gate.h"
 #include "core/csv.h"
+#include "core/link_history.h"
+#include "core/sqlite_db.h"
 #include "support/http_server.h"
 #include "support/process_tree.h"
 #include "support/recording_dialogs.h"
@@ -550,4 +554,181 @@ TEST(VerifyAll, ClosingOrStoppingWhileTheBrowserLooksIsQuickAndLeavesNoBrowser) 
         EXPECT_EQ(w.sites()[1]->to_dict(), before);
         expect_no_browser_left();
     }
+}
+
+namespace {
+
+QStringList zip_names(const QString& zip_path) {
+    QStringList names;
+    QProcess unzip;
+    unzip.start(
+        "python3",
+        {"-c", "import sys, zipfile; print('\\n'.join(zipfile.ZipFile(sys.argv[1]).namelist()))",
+         zip_path});
+    unzip.waitForFinished(10000);
+    for (const QByteArray& line : unzip.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty()) names.append(QString::fromUtf8(line));
+    return names;
+}
+
+// Pulls one entry out of a backup.
+QString unzip_entry(const QString& zip_path, const QString& entry, const QString& to) {
+    QProcess unzip;
+    unzip.start("python3", {"-c",
+                            "import sys, zipfile; open(sys.argv[3], 'wb').write("
+                            "zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))",
+                            zip_path, entry, to});
+    unzip.waitForFinished(10000);
+    return to;
+}
+
+// A queue of `n` sites on slow pages, so that a pass is still running when
+// the test acts.
+Json slow_sites(TestHttpServer& server, int n) {
+    server.route("/slow", late(FULL, 150));
+    Json sites = Json::array();
+    for (int i = 0; i < n; ++i)
+        sites.push_back(site_map(QString("S%1").arg(i), server.url(QString("/slow?n=%1").arg(i))));
+    return sites;
+}
+
+bool started_and_running(Window& w, int at_least = 4) {
+    return wait_until(
+        [&] {
+            return w.processing().verifying_all &&
+                   w.sites()[size_t(at_least)]->status == "Verified";
+        },
+        15000);
+}
+
+constexpr const char* STOP_QUESTION = "A link check is running. Stop it and continue?";
+
+}  // namespace
+
+// Backup, restore and reset while Verify All runs over 300 slow pages: each
+// asks to stop the pass; No leaves it running, Yes stops it, waits for its
+// end and goes on. The backup's history opens and holds whole rows.
+TEST(VerifyAll, BackupRestoreAndResetWhileAPassRunsAskToStopIt) {
+    TestHttpServer server;
+    const Json sites = slow_sites(server, 300);
+    TempBase dir;
+    const QString zip = dir.base() + "/../during.zip";
+    {
+        Window w(dir, sites);
+        HeaderBar& header = w.app->header_bar();
+        w.click("Verify All");
+        ASSERT_TRUE(started_and_running(w));
+
+        // No: nothing happens, the pass goes on.
+        w.dialogs->questions = {false};
+        header._backup_data();
+        EXPECT_EQ(w.dialogs->shown.back().message, STOP_QUESTION);
+        EXPECT_TRUE(w.processing().verifying_all);
+
+        // Yes: stopped, ended, then the backup as usual.
+        w.dialogs->questions = {true};
+        w.dialogs->file_names = {zip};
+        header._backup_data();
+        EXPECT_FALSE(w.processing().verifying_all);
+        EXPECT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
+        bool saved = false;
+        for (const auto& s : w.dialogs->shown) saved = saved || s.title == "Backup Saved";
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(zip_names(zip).contains("data/link_history.sqlite"));
+        const QString copy =
+            unzip_entry(zip, "data/link_history.sqlite", dir.base() + "/copy.sqlite");
+        {
+            SqliteDb db(copy, false);
+            EXPECT_EQ(db.quick_check(), "ok");
+        }
+        LinkHistory history(copy);
+        int rows = 0;
+        for (int i = 0; i < 300; ++i)
+            for (const HistoryRow& r : history.rows(
+                     page_key(server.url(QString("/slow?n=%1").arg(i))),
+                     "https://brand.test\nhttps://brand.test/docs\nhttps://brand.test/pricing")) {
+                ++rows;
+                EXPECT_EQ(r.health, Health::counts);
+                EXPECT_EQ(r.hrefs.size(), 3);
+            }
+        EXPECT_GE(rows, 4);
+        ASSERT_EQ(history.passes().size(), 1);
+        EXPECT_TRUE(history.passes().first().stopped);
+
+        // Reset: the same question first, then its own.
+        w.click("Verify All");
+        ASSERT_TRUE(started_and_running(w, 2));
+        w.dialogs->questions = {true, true};
+        header._reset_all_data();
+        EXPECT_TRUE(w.dialogs->last()->title == "Reset Complete")
+            << w.dialogs->last()->title.toStdString();
+    }
+    {
+        Window w(dir, sites);
+        w.click("Verify All");
+        ASSERT_TRUE(started_and_running(w, 2));
+        w.dialogs->questions = {true, true};
+        w.dialogs->file_names = {zip};
+        w.app->header_bar()._restore_data();
+        EXPECT_EQ(w.dialogs->last()->title, "Restore Complete");
+        bool asked = false;
+        for (const auto& s : w.dialogs->shown) asked = asked || s.message == STOP_QUESTION;
+        EXPECT_TRUE(asked);
+    }
+}
+
+// The history's disk fills up during a pass (a small file system of its
+// own; tests/app/small_disk_run.sh): the log says why and the user is told
+// once; once there is room, the next pass writes again.
+TEST(HistoryFull, ARowThatCannotBeWrittenIsReportedAndWritingResumes) {
+    const QString disk = qEnvironmentVariable("QUORVIK_SMALL_DISK");
+    if (disk.isEmpty()) GTEST_SKIP() << "needs a small file system of its own";
+    TestHttpServer server;
+    const Json sites = slow_sites(server, 30);
+    TempBase dir;
+    Window w(dir, sites);
+    const QString filler = disk + "/filler";
+    auto fill = [&] {
+        QFile f(filler);
+        if (!f.open(QIODevice::WriteOnly)) return;
+        const QByteArray block(64 * 1024, 'x');
+        while (f.write(block) == block.size() && f.flush()) {
+        }
+    };
+    bool filled = false;
+    QObject::connect(&w.processing(), &SiteProcessing::verify_progress, [&](int done, int) {
+        if (!filled && done >= 4) {
+            fill();
+            filled = true;
+        }
+    });
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return !w.processing().verifying_all; }, 60000));
+    ASSERT_TRUE(filled);
+    int notices = 0;
+    for (const auto& s : w.dialogs->shown) notices += s.title == "Check History Not Saved";
+    EXPECT_EQ(notices, 1);
+    const QString log = w.text_boxes();
+    EXPECT_TRUE(log.contains("The check history could not be saved: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("full")) << log.toStdString();
+
+    QFile::remove(filler);
+    const size_t shown = w.dialogs->shown.size();
+    w.click("Verify All");
+    ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }, 60000));
+    for (size_t i = shown; i < w.dialogs->shown.size(); ++i)
+        EXPECT_NE(w.dialogs->shown[i].title, "Check History Not Saved");
+    w.processing().history->flush();
+    LinkHistory history(w.processing().history->path());
+    ASSERT_FALSE(history.passes().isEmpty());
+    EXPECT_TRUE(history.passes().first().complete());
+    // Every site of the second pass has its row.
+    int rows = 0;
+    for (int i = 0; i < 30; ++i)
+        rows +=
+            int(history
+                    .rows(page_key(server.url(QString("/slow?n=%1").arg(i))),
+                          "https://brand.test\nhttps://brand.test/docs\nhttps://brand.test/pricing")
+                    .size());
+    EXPECT_GE(rows, 30);
 }

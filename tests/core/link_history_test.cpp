@@ -90,6 +90,65 @@ TEST(LinkHistory, LostReasons) {
     for (const auto& c : cases) EXPECT_EQ(lost_reason(c.previous, c.current), c.reason) << c.name;
 }
 
+// Two expected URLs, each with the anchor the page had for it ("" where none).
+HistoryRow two(const QString& health, QStringList texts, QStringList hrefs,
+               QStringList moved = {}) {
+    HistoryRow r = check(health);
+    r.expected = "https://brand.test/\nhttps://brand.test/docs";
+    r.anchor_texts = std::move(texts);
+    r.hrefs = std::move(hrefs);
+    r.moved_to = std::move(moved);
+    return r;
+}
+
+TEST(LinkHistory, LostAndChangeReasonsPerExpectedUrl) {
+    const HistoryRow before = two("Counts", {"Brand", "Docs"}, {"https://brand.test/", "/docs"});
+    const struct {
+        const char* name;
+        HistoryRow current;
+        QString lost;
+        QString change;
+    } cases[] = {
+        {"unchanged", before, "", ""},
+        {"white space only", two("Counts", {"  Brand ", "Docs"}, {"https://brand.test/", "/docs"}),
+         "", ""},
+        {"anchor changed",
+         two("Counts", {"Cheap plumbing", "Docs"}, {"https://brand.test/", "/docs"}), "",
+         "Anchor changed from \"Brand\" to \"Cheap plumbing\""},
+        {"both changed", two("Counts", {"A", "B"}, {"https://brand.test/", "/docs"}), "",
+         "Anchor changed from \"Brand\" to \"A\"; Anchor changed from \"Docs\" to \"B\""},
+        {"moved on the same host",
+         two("Missing", {"Brand", ""}, {"https://brand.test/", ""},
+             {"", "https://www.brand.test/other"}),
+         "Now links to https://www.brand.test/other", ""},
+        {"removed", two("Missing", {"Brand", ""}, {"https://brand.test/", ""}, {"", ""}),
+         "Link removed", ""},
+        // The page names where it links instead only for a URL of the same
+        // host that is no other expected URL; the analysis leaves it empty.
+        {"moved to the other expected URL", two("Missing", {"", "Docs"}, {"", "/docs"}, {"", ""}),
+         "Link removed", ""},
+        {"one moved, one removed",
+         two("Missing", {"", ""}, {"", ""}, {"", "https://brand.test/new"}),
+         "Link removed; Now links to https://brand.test/new", ""},
+        {"a loss wins over a changed anchor",
+         two("Missing", {"Other", ""}, {"https://brand.test/", ""}, {"", ""}), "Link removed", ""},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        LinkHistory history(dir.path() + "/h.sqlite");
+        QList<HistoryRow> rows = {before, c.current};
+        rows[1].checked_at_ms = 1;
+        EXPECT_EQ(history.append(rows), c.lost.isEmpty() ? 0 : 1) << c.name;
+        EXPECT_EQ(rows[1].lost_reason, c.lost) << c.name;
+        EXPECT_EQ(rows[1].change_reason, c.change) << c.name;
+        // Stored as they were judged, with the anchors of the check.
+        const HistoryRow back = history.rows(rows[1].page_key, rows[1].expected, 1).first();
+        EXPECT_EQ(back.change_reason, c.change) << c.name;
+        EXPECT_EQ(back.anchor_texts, c.current.anchor_texts) << c.name;
+        EXPECT_EQ(back.hrefs, c.current.hrefs) << c.name;
+    }
+}
+
 TEST(LinkHistory, UnconfirmedChecksLeaveThePreviousStateStanding) {
     QTemporaryDir dir;
     LinkHistory history(dir.path() + "/h.sqlite");
@@ -115,48 +174,27 @@ TEST(LinkHistory, UnconfirmedChecksLeaveThePreviousStateStanding) {
     EXPECT_EQ(history.seen(rows[0].page_key, "https://other.test/").first, std::nullopt);
 }
 
-TEST(LinkHistory, KeepsTheNewest200RowsOfAPage) {
+TEST(LinkHistory, KeepsTheNewest400RowsOfAPageAndWhenTheLinksWereFirstSeen) {
     QTemporaryDir dir;
     LinkHistory history(dir.path() + "/h.sqlite");
     QList<HistoryRow> rows;
-    for (int i = 0; i < 230; ++i)
-        rows.append(with(check("Counts"), [i](HistoryRow& r) { r.checked_at_ms = i; }));
+    for (int i = 0; i < 430; ++i)
+        rows.append(with(check(i < 100 ? "Counts" : "Missing"),
+                         [i](HistoryRow& r) { r.checked_at_ms = 1000 + i; }));
     rows.append(with(check("Counts"), [](HistoryRow& r) {
         r.page_key = page_key("https://other.test/");
         r.checked_at_ms = 0;
     }));
     history.append(rows);
     const QList<HistoryRow> kept = history.rows(rows[0].page_key, rows[0].expected);
-    ASSERT_EQ(kept.size(), 200);
-    EXPECT_EQ(kept.first().checked_at_ms, 229);
-    EXPECT_EQ(kept.last().checked_at_ms, 30);
+    ASSERT_EQ(kept.size(), 400);
+    EXPECT_EQ(kept.first().checked_at_ms, 1429);
+    EXPECT_EQ(kept.last().checked_at_ms, 1030);
     EXPECT_EQ(history.rows(page_key("https://other.test/"), rows[0].expected).size(), 1);
-}
-
-TEST(LinkHistory, OneWriterThreadAndReadersBeside) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/h.sqlite";
-    auto lost = std::make_shared<std::atomic_int>(0);
-    {
-        HistoryWriter writer(path);
-        writer.append(check("Counts"), lost);
-        writer.append(check("Missing", 404), lost);
-        writer.wait_idle();
-        EXPECT_EQ(lost->load(), 1);
-        LinkHistory reader(path);  // WAL: reads while the writer holds its connection
-        EXPECT_EQ(reader.rows(check("Counts").page_key, check("Counts").expected).size(), 2);
-        for (int i = 0; i < 50; ++i) writer.append(check("Counts"));
-    }  // the writer writes what is queued before it ends
-    LinkHistory reader(path);
-    EXPECT_EQ(reader.rows(check("Counts").page_key, check("Counts").expected).size(), 52);
-    EXPECT_EQ(reader.db().user_version(), LinkHistory::SCHEMA_VERSION);
-
-    // A writer that cannot open its file says why.
-    HistoryWriter broken(dir.path() + "/missing-folder/h.sqlite");
-    broken.append(check("Counts"));
-    broken.wait_idle();
-    EXPECT_TRUE(broken.last_error().contains("missing-folder"))
-        << broken.last_error().toStdString();
+    // The first check went with the pruning; when the links were seen did not.
+    const auto [first, last] = history.seen(rows[0].page_key, rows[0].expected);
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(last, 1099);
 }
 
 TEST(LinkHistory, DamagedFileIsSetAsideWithItsSideFiles) {
@@ -234,7 +272,77 @@ TEST(LinkHistory, AVersionOneFileOpensAndKeepsItsRows) {
     EXPECT_EQ(back[1].summary, "Counts, 1/1 links");
     EXPECT_EQ(back[1].source, "http");
     EXPECT_EQ(back[0].source, "browser");
-    EXPECT_EQ(back[0].lost_reason, "Link removed");  // compared with the old row
+    EXPECT_EQ(back[0].lost_reason, "Link removed");                // compared with the old row
+    EXPECT_EQ(history.seen(old.page_key, old.expected).first, 5);  // taken over from the rows
+}
+
+// A file of the second version, with rows of several pages: every row stays,
+// when the links were seen is taken over, and passes start empty.
+TEST(LinkHistory, AVersionTwoFileKeepsEveryRowAndItsFirstSeen) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/link_history.sqlite";
+    {
+        LinkHistory history(path);  // built as version 3, then taken back to 2
+        QList<HistoryRow> rows;
+        for (int i = 0; i < 12; ++i)
+            rows.append(with(check(i % 3 ? "Counts" : "Missing"), [i](HistoryRow& r) {
+                r.checked_at_ms = 100 + i;
+                if (i % 2) r.page_key = page_key("https://b.test/");
+            }));
+        history.append(rows);
+        SqliteDb& db = history.db();
+        db.exec(
+            "DROP TABLE passes; DROP TABLE seen; ALTER TABLE checks DROP COLUMN change_reason;"
+            "ALTER TABLE checks DROP COLUMN anchor_texts; ALTER TABLE checks DROP COLUMN hrefs;"
+            "PRAGMA user_version=2;");
+    }
+    LinkHistory history(path);
+    EXPECT_EQ(history.db().user_version(), 3);
+    const HistoryRow a = check("Counts");
+    EXPECT_EQ(history.rows(a.page_key, a.expected).size(), 6);
+    EXPECT_EQ(history.rows(page_key("https://b.test/"), a.expected).size(), 6);
+    // Page a: checks 100, 102, ... 110; Counts where i % 3 != 0: 102, 104, 108, 110.
+    EXPECT_EQ(history.seen(a.page_key, a.expected),
+              std::make_pair(std::optional<qint64>(102), std::optional<qint64>(110)));
+    EXPECT_EQ(history.seen(page_key("https://b.test/"), a.expected).first, 101);
+    EXPECT_TRUE(history.passes().isEmpty());
+    EXPECT_EQ(history.last_complete_pass(), std::nullopt);
+    // Old rows have no anchors: a new check reads no anchor change from them.
+    QList<HistoryRow> more = {with(check("Counts"), [](HistoryRow& r) {
+        r.anchor_texts = {"Brand"};
+        r.hrefs = {"https://brand.test/"};
+    })};
+    history.append(more);
+    EXPECT_EQ(more[0].change_reason, "");
+}
+
+TEST(LinkHistory, PassesAndTheLastCompleteOne) {
+    QTemporaryDir dir;
+    LinkHistory history(dir.path() + "/h.sqlite");
+    auto pass = [](qint64 at, QString scope, bool stopped) {
+        PassRow p;
+        p.started_at_ms = at;
+        p.ended_at_ms = at + 10;
+        p.started_by = "window";
+        p.scope = std::move(scope);
+        p.sites = 3;
+        p.pages = 2;
+        p.stopped = stopped;
+        return p;
+    };
+    history.append_pass(pass(1, "all", false));
+    history.append_pass(pass(2, "all", true));        // stopped: not complete
+    history.append_pass(pass(3, "selected", false));  // one site: not complete
+    history.append_pass(pass(4, "after run", false));
+    const auto last = history.last_complete_pass();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->started_at_ms, 1);
+    EXPECT_EQ(last->ended_at_ms, 11);
+    EXPECT_EQ(last->pages, 2);
+    const QList<PassRow> all = history.passes();
+    ASSERT_EQ(all.size(), 4);
+    EXPECT_EQ(all.first().scope, "after run");  // newest first
+    EXPECT_TRUE(all[2].stopped);
 }
 
 // A file of a newer version is neither read nor written over.

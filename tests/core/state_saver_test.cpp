@@ -139,9 +139,11 @@ TEST(StateSaver, MergesRequestsIntoTheNewestStateAndReportsFailures) {
     std::mutex m;
     std::vector<int> written;
     std::atomic<bool> hold{true};
+    std::atomic<bool> writing{false};
     std::atomic<int> finished{0};
     StateSaver saver(
         [&](const StateSnapshot& s) -> std::string {
+            writing = true;  // this write has begun: later requests wait for the next
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const int n = s.state["n"].get<int>();
             if (n < 0) throw StorageError("disk full");
@@ -157,8 +159,7 @@ TEST(StateSaver, MergesRequestsIntoTheNewestStateAndReportsFailures) {
         saver.request(std::move(s));
     };
     ask(1, NO_MIRROR);
-    while (saver.idle()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // 1 is being written
+    while (!writing) std::this_thread::yield();  // 1 is being written
     ask(2, SITES_MIRROR);
     ask(3, PROFILE_MIRROR);
     EXPECT_FALSE(saver.idle());

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/json_text.h"
+#include "monitor/link_monitor.h"
 
 namespace quorvik {
 
@@ -31,32 +32,23 @@ QStringList history_pages(const BacklinkSite& site) {
     return pages;
 }
 
-LinkHealthLog::LinkHealthLog(QString data_dir, std::function<QDateTime()> clock)
-    : m_path(QDir(data_dir).filePath(FILE_NAME)), m_clock(std::move(clock)) {
-    QDir().mkpath(data_dir);
-    m_notice = set_aside_damaged_history(m_path, m_clock().toString("yyyyMMdd-HHmmss"));
-    m_writer = std::make_unique<HistoryWriter>(m_path);
-}
+LinkHealthLog::LinkHealthLog(std::shared_ptr<LinkMonitor> monitor, std::function<QDateTime()> clock)
+    : m_monitor(std::move(monitor)), m_clock(std::move(clock)) {}
 
 LinkHealthLog::~LinkHealthLog() = default;
 
-void LinkHealthLog::record(const QString& page_url, const QStringList& expected,
-                           const QString& status, const PageCheck& check, RobotsAnswer robots,
-                           const std::shared_ptr<std::atomic_int>& lost) {
-    if (check.trace.cancelled || page_url.isEmpty()) return;
-    m_writer->append(
-        page_check_row(check, page_url, expected, status, robots, m_clock().toMSecsSinceEpoch()),
-        lost);
+QString LinkHealthLog::path() const {
+    return m_monitor->path();
 }
 
 void LinkHealthLog::flush() {
-    m_writer->wait_idle();
+    m_monitor->flush();
 }
 
 LinkHistory* LinkHealthLog::_reader() {
     if (!m_reader) {
         try {
-            m_reader = std::make_unique<LinkHistory>(m_path);
+            m_reader = std::make_unique<LinkHistory>(m_monitor->path());
         } catch (const SqliteError&) {
             return nullptr;  // shown as no history; the writer reports its own failures
         }
@@ -88,12 +80,19 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
     QStringList lines;
     const HistoryRow& last = rows.last();
     lines.append("Link Health: " + (last.summary.isEmpty() ? last.status : last.summary));
+    // Kept apart from the rows: pruning old rows never moves "first seen".
     std::optional<qint64> first_seen;
     std::optional<qint64> last_seen;
-    for (const HistoryRow& r : rows) {
-        if (!health_had_links(r.health)) continue;
-        if (!first_seen) first_seen = r.checked_at_ms;
-        last_seen = r.checked_at_ms;
+    if (LinkHistory* history = _reader()) {
+        try {
+            for (const QString& page : history_pages(site)) {
+                const auto [first, last] = history->seen(page_key(page), joined_expected(expected));
+                if (first && (!first_seen || *first < *first_seen)) first_seen = first;
+                if (last && (!last_seen || *last > *last_seen)) last_seen = last;
+            }
+        } catch (const SqliteError&) {
+            m_reader.reset();
+        }
     }
     lines.append("");
     lines.append("Last Checks:");
@@ -104,6 +103,8 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
         if (r.http_status) parts.append(QString::number(r.http_status));
         if (!r.lost_reason.isEmpty())
             parts.append(r.lost_reason);
+        else if (!r.change_reason.isEmpty())
+            parts.append(r.change_reason);
         else if (r.summary.startsWith("Unconfirmed: "))
             parts.append(r.summary);
         lines.append("  " + parts.join("  "));
@@ -128,10 +129,8 @@ std::vector<HistoryExportRow> LinkHealthLog::export_rows(const std::vector<Backl
 }
 
 void LinkHealthLog::close() {
-    m_writer->wait_idle();
     m_reader.reset();
-    // A new writer opens the file on its first row.
-    m_writer = std::make_unique<HistoryWriter>(m_path);
+    m_monitor->reopen();
 }
 
 }  // namespace quorvik

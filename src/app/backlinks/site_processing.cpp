@@ -1,23 +1,26 @@
 // The site worker and the verification workers. Workers never touch
 // widgets or files: they post messages, handled here on the main thread.
+// A worker body captures only what it holds by shared ownership (the hub,
+// the records and their lock, the brand source, the monitor), never the
+// window: one that outlives the shut-down's bounded wait ends harmlessly.
 #include "app/backlinks/site_processing.h"
 
-#include <QHash>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "app/backlinks/browser_verify_setting.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
-#include "automation/polite_fetch.h"
-#include "automation/robots_cache.h"
 #include "automation/site_submission.h"
-#include "automation/verification.h"
 #include "core/storage.h"
 
 namespace quorvik {
 
 namespace {
+
+constexpr int STOP_WAIT_MS = 30000;
 
 bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
@@ -29,27 +32,11 @@ QString lost_text(int lost) {
                      : QString("%1 links were lost since the previous check.").arg(lost);
 }
 
-// A run cut short from outside; it leaves its record alone.
-struct Interrupted {};
-
-QStringList to_qlist(const std::vector<std::string>& items) {
-    QStringList out;
-    for (const auto& s : items) out.append(qs(s));
-    return out;
-}
-
-// The pass's checker, stopped by `stop`; none when the second look is off.
-std::unique_ptr<BrowserChecker> make_checker(std::optional<BrowserCheckOptions> options,
-                                             std::shared_ptr<browser::StopToken> stop) {
-    if (!options) return nullptr;
-    options->launch.stop = std::move(stop);
-    return std::make_unique<BrowserChecker>(std::move(*options));
-}
-
-// Tells the log why the browser could not take its second look this pass.
-void report_browser_failure(Workers& workers, const BrowserChecker* browser) {
-    if (browser && !browser->launch_error().isEmpty())
-        workers.post(msg::Log{"The browser check could not run: " + browser->launch_error()});
+// What the log and the user are told of a pass beyond its verdicts.
+void post_pass_notes(WorkerHub& hub, const PassReport& report) {
+    if (!report.browser_error.isEmpty())
+        hub.post(msg::Log{"The browser check could not run: " + report.browser_error});
+    if (!report.history_error.isEmpty()) hub.post(msg::HistoryNotSaved{report.history_error});
 }
 
 }  // namespace
@@ -58,11 +45,29 @@ SiteProcessing::SiteProcessing(TabContext ctx, SiteQueueView& view, QObject* par
     : QObject(parent),
       m_ctx(std::move(ctx)),
       m_view(view),
-      history(std::make_unique<LinkHealthLog>(m_ctx.storage.paths().DATA_DIR, m_ctx.clock)) {
+      monitor(std::make_shared<LinkMonitor>(m_ctx.storage.paths().DATA_DIR, m_ctx.clock)),
+      history(std::make_unique<LinkHealthLog>(monitor, m_ctx.clock)) {
     _register_handlers();
 }
 
 SiteProcessing::~SiteProcessing() = default;
+
+PassInput SiteProcessing::_pass_input(std::vector<std::shared_ptr<BacklinkSite>> sites,
+                                      PassScope scope,
+                                      std::shared_ptr<std::atomic_bool> stop) const {
+    PassInput in;
+    in.sites = std::move(sites);
+    in.records_mutex = m_ctx.state.records_lock;
+    in.brand = m_ctx.state.brand_source();
+    in.clock = m_ctx.clock;
+    in.scope = scope;
+    in.origin = PassOrigin::window;
+    in.fetch = m_ctx.options.fetch;
+    in.fetch.cancel = m_ctx.workers.cancel_flag();
+    in.fetch.stop = std::move(stop);
+    in.second_look = _second_look();
+    return in;
+}
 
 // -------------------------------------------------------- site processing
 
@@ -123,8 +128,67 @@ void SiteProcessing::_start_processing(int position) {
     m_view.update_site_details();
     m_view.persist_sites(false);
     m_view._append_profile_log(QString("Starting processing for %1.").arg(name));
-    m_ctx.workers.start([this, position, site, second_look = _second_look()] {
-        _run_processing_worker(position, site, second_look);
+
+    // The check after the run: this site, the backlink URL first.
+    PassInput check = _pass_input({site}, PassScope::after_run, m_check_stop);
+    const std::shared_ptr<std::mutex> lock = m_ctx.state.records_lock;
+    const std::shared_ptr<WorkerHub> hub = m_ctx.workers.hub();
+    SubmissionOptions submission = m_ctx.options.submission;
+    auto body = [hub, monitor = monitor, lock, site, position, submission,
+                 check = std::move(check)]() mutable {
+        WorkerRun run(hub);
+        BacklinkSite copy;
+        {
+            std::lock_guard guard(*lock);
+            copy = *site;
+        }
+        msg::ProcessingResult result{position, qs(copy.name), false, {}};
+        try {
+            submission.launch.stop = run.stop_token();
+            const PauseCallback pause = [&run](const BacklinkSite& s) {
+                run.pause(msg::Pause{qs(s.name), nullptr});
+            };
+            process_site_submission(copy, check.brand(), run.log<msg::Log>(), pause, submission);
+            {
+                std::lock_guard guard(*lock);
+                if (site->backlink_url.empty())
+                    site->backlink_url =
+                        site->profile_url.empty() ? site->signup_url : site->profile_url;
+            }
+            // The form's browser is closed by now; a second look uses its own.
+            if (check.second_look) check.second_look->launch.stop = run.stop_token();
+            const PassReport report = monitor->run(check);
+            post_pass_notes(*hub, report);
+            // Cut short by the shut-down: no verdict, and the record stays as
+            // it is; the next start sees the run was interrupted.
+            if (report.sites.empty()) {
+                result.error = "The verification was cut short.";
+            } else {
+                result.success = true;
+            }
+        } catch (const RunClosing& e) {
+            // Ended with the program at its prompt: the record keeps what the
+            // start set, and the next start sees the run was interrupted.
+            result.error = e.what();
+        } catch (const std::exception& e) {
+            {
+                std::lock_guard guard(*lock);
+                site->status = "Failed";
+                site->last_result = e.what();
+            }
+            result.error = e.what();
+        }
+        run.finish(std::move(result));
+    };
+    m_ctx.workers.start(std::move(body), [hub, lock, site, position](const QString& why) {
+        QString name;
+        {
+            std::lock_guard guard(*lock);
+            site->status = "Failed";
+            site->last_result = ss(why);
+            name = qs(site->name);
+        }
+        hub->post(msg::ProcessingResult{position, name, false, why});
     });
 }
 
@@ -136,159 +200,7 @@ std::optional<BrowserCheckOptions> SiteProcessing::_second_look() const {
     return options;
 }
 
-void SiteProcessing::_run_processing_worker(int position, std::shared_ptr<BacklinkSite> site,
-                                            std::optional<BrowserCheckOptions> second_look) {
-    WorkerRun run(m_ctx.workers);
-    BacklinkSite copy;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        copy = *site;
-    }
-    msg::ProcessingResult result{position, qs(copy.name), false, {}};
-    try {
-        SubmissionOptions options = m_ctx.options.submission;
-        options.launch.stop = run.stop_token();
-        const PauseCallback pause = [&run](const BacklinkSite& s) {
-            run.pause(msg::Pause{qs(s.name), nullptr});
-        };
-        process_site_submission(copy, m_ctx.state.brand_snapshot(), run.log<msg::Log>(), pause,
-                                options);
-
-        QString page_url;
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            if (site->backlink_url.empty()) {
-                site->backlink_url =
-                    site->profile_url.empty() ? site->signup_url : site->profile_url;
-            }
-            copy = *site;
-        }
-        page_url = qs(!copy.backlink_url.empty()  ? copy.backlink_url
-                      : !copy.profile_url.empty() ? copy.profile_url
-                                                  : copy.signup_url);
-        const QStringList expected = to_qlist(copy.all_target_urls(m_ctx.state.brand_snapshot()));
-        FetchOptions fetch = m_ctx.options.fetch;
-        fetch.cancel = m_ctx.workers.cancel_flag();
-        // The form's browser is closed by now; a second look uses its own.
-        const auto browser = make_checker(second_look, run.stop_token());
-        const PageCheck check = _check_page(page_url, expected, fetch, browser.get());
-        report_browser_failure(m_ctx.workers, browser.get());
-        if (browser) browser->close();
-        const VerificationResult& r = check.result;
-        // Cut short by the shut-down: no verdict, and the record stays as it
-        // is; the next start sees the run was interrupted.
-        if (r.cancelled) throw Interrupted();
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            site->backlink_verified = r.verified;
-            if (r.verified) {
-                site->status = "Verified";
-                site->last_result = ss("Automation completed and verified on " + r.checked_url);
-            } else {
-                site->status = "Needs Follow-Up";
-                site->last_result =
-                    r.error.isEmpty()
-                        ? ss(QString("Automation completed. Verified %1 of %2 expected links on %3")
-                                 .arg(r.matched_urls.size())
-                                 .arg(expected.size())
-                                 .arg(r.checked_url))
-                        : ss("Automation completed, but verification failed: " + r.error);
-            }
-        }
-        _log_health(*site, page_url, expected, check, fetch);
-        result.success = true;
-    } catch (const RunClosing& e) {
-        // Ended with the program at its prompt: the record keeps what the
-        // start set, and the next start sees the run was interrupted.
-        result.error = e.what();
-    } catch (const Interrupted&) {
-        result.error = "The verification was cut short.";
-    } catch (const std::exception& e) {
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            site->status = "Failed";
-            site->last_result = e.what();
-        }
-        result.error = e.what();
-    }
-    run.finish(std::move(result));
-}
-
 // ---------------------------------------------------------- verification
-
-SiteProcessing::SiteCheck SiteProcessing::_site_check(const BacklinkSite& site, const Json& brand) {
-    BacklinkSite copy;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        copy = site;
-    }
-    return {qs(!copy.profile_url.empty()    ? copy.profile_url
-               : !copy.backlink_url.empty() ? copy.backlink_url
-                                            : copy.signup_url),
-            to_qlist(copy.all_target_urls(brand)), qs(copy.name)};
-}
-
-void SiteProcessing::_record_verdict(BacklinkSite& site, const VerificationResult& r,
-                                     qsizetype expected) {
-    std::lock_guard lock(m_ctx.state.records_mutex);
-    site.last_processed = ss(m_ctx.now().toString("yyyy-MM-dd HH:mm:ss"));
-    site.backlink_verified = r.verified;
-    if (r.verified) {
-        site.status = "Verified";
-        site.last_result = ss("Verified links on " + r.checked_url);
-    } else {
-        site.status = "Needs Follow-Up";
-        site.last_result = r.error.isEmpty() ? ss(QString("Matched %1 of %2 expected links on %3")
-                                                      .arg(r.matched_urls.size())
-                                                      .arg(expected)
-                                                      .arg(r.checked_url))
-                                             : ss("Verification failed: " + r.error);
-    }
-}
-
-PageCheck SiteProcessing::_check_page(const QString& page_url, const QStringList& expected,
-                                      const FetchOptions& fetch, BrowserChecker* browser) {
-    if (page_url.isEmpty()) {
-        PageCheck none;
-        none.result = verify_backlink_urls(page_url, expected);  // the error alone
-        return none;
-    }
-    PageCheck plain = plain_page_check(page_url, fetch_trace_gated(page_url, fetch), expected);
-    if (!browser || fetch.cut_short()) return plain;
-    return browser->review(page_url, expected, std::move(plain));
-}
-
-void SiteProcessing::_log_health(const BacklinkSite& site, const QString& page_url,
-                                 const QStringList& expected, const PageCheck& check,
-                                 const FetchOptions& fetch,
-                                 const std::shared_ptr<std::atomic_int>& lost) {
-    const FetchTrace& trace = check.trace;
-    if (trace.cancelled || page_url.isEmpty()) return;
-    const QString final_url = trace.final_url.isEmpty() ? page_url : trace.final_url;
-    const RobotsAnswer robots = trace.error.isEmpty() || trace.status == 404 || trace.status == 410
-                                    ? robots_answer(final_url, fetch)
-                                    : RobotsAnswer::unknown;
-    QString status;
-    {
-        std::lock_guard lock(m_ctx.state.records_mutex);
-        status = qs(site.status);
-    }
-    history->record(page_url, expected, status, check, robots, lost);
-}
-
-VerificationResult SiteProcessing::_verify_site(BacklinkSite& site, const Json& brand,
-                                                BrowserChecker* browser) {
-    const SiteCheck check = _site_check(site, brand);
-    FetchOptions fetch = m_ctx.options.fetch;
-    fetch.cancel = m_ctx.workers.cancel_flag();
-    const PageCheck page = _check_page(check.page_url, check.expected, fetch, browser);
-    // A fetch cut short is no verdict: the record stays as it was.
-    if (!page.result.cancelled) {
-        _record_verdict(site, page.result, check.expected.size());
-        _log_health(site, check.page_url, check.expected, page, fetch);
-    }
-    return page.result;
-}
 
 void SiteProcessing::verify_selected_site() {
     const auto index = m_view._selected_site_index();
@@ -311,23 +223,37 @@ void SiteProcessing::verify_selected_site() {
     verifying_selected = true;
     m_view.set_verifying(true);
     m_view._append_profile_log(QString("Verifying %1...").arg(name));
-    const Json brand = m_ctx.state._profile_snapshot();
-    m_ctx.workers.start([this, site, brand, second_look = _second_look()] {
-        WorkerRun run(m_ctx.workers);  // its token kills the browser at shut-down
-        VerificationResult r;
+    m_check_stop = std::make_shared<std::atomic_bool>(false);
+    PassInput in = _pass_input({site}, PassScope::selected, m_check_stop);
+    const std::shared_ptr<WorkerHub> hub = m_ctx.workers.hub();
+    const std::shared_ptr<std::mutex> lock = m_ctx.state.records_lock;
+    auto body = [hub, monitor = monitor, lock, site, in = std::move(in)]() mutable {
+        WorkerRun run(hub);  // its token kills the browser at shut-down
+        if (in.second_look) in.second_look->launch.stop = run.stop_token();
+        const PassReport report = monitor->run(in);
+        post_pass_notes(*hub, report);
+        msg::VerifySelectedDone done;
+        done.cancelled = report.sites.empty();
+        done.verified = !done.cancelled && report.sites.front().result.verified;
         {
-            const auto browser = make_checker(second_look, run.stop_token());
-            r = _verify_site(*site, brand, browser.get());
-            report_browser_failure(m_ctx.workers, browser.get());
-        }
-        history->flush();  // the details read the new row
-        msg::VerifySelectedDone done{r.verified, r.cancelled, {}};
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
+            std::lock_guard guard(*lock);
             done.result = qs(site->last_result);
         }
-        m_ctx.workers.post(std::move(done));
-    });
+        hub->post(std::move(done));
+    };
+    m_ctx.workers.start(std::move(body),
+                        [hub, lock, site, clock = m_ctx.clock](const QString& why) {
+                            msg::VerifySelectedDone done;
+                            {
+                                std::lock_guard guard(*lock);
+                                site->backlink_verified = false;
+                                site->status = "Needs Follow-Up";
+                                site->last_processed = ss(clock().toString("yyyy-MM-dd HH:mm:ss"));
+                                site->last_result = ss("Verification failed: " + why);
+                                done.result = qs(site->last_result);
+                            }
+                            hub->post(std::move(done));
+                        });
 }
 
 void SiteProcessing::verify_all_sites() {
@@ -343,15 +269,34 @@ void SiteProcessing::verify_all_sites() {
         "Verifying",
         QString("Checking %1 sites in the background. Results will update when complete.")
             .arg(m_ctx.state.sites.size()));
-    auto pass = m_ctx.state.sites;  // the sites in the list when the pass starts
     verifying_all = true;
     m_verify_stop = std::make_shared<std::atomic_bool>(false);
     m_verify_browser_stop = m_ctx.workers.new_stop_token();
-    m_view.show_verify_progress(0, int(pass.size()));
-    auto second_look = _second_look();
-    if (second_look) second_look->launch.stop = m_verify_browser_stop;
-    m_ctx.workers.start([this, pass, stop = m_verify_stop, second_look] {
-        _verify_all_worker(pass, stop, second_look);
+    // The sites in the list when the pass starts.
+    PassInput in = _pass_input(m_ctx.state.sites, PassScope::all, m_verify_stop);
+    if (in.second_look) in.second_look->launch.stop = m_verify_browser_stop;
+    const int total = int(in.sites.size());
+    m_view.show_verify_progress(0, total);
+    const std::shared_ptr<WorkerHub> hub = m_ctx.workers.hub();
+    auto body = [hub, monitor = monitor, in = std::move(in)] {
+        PassCallbacks callbacks;
+        callbacks.progress = [&hub](int done, int total) {
+            hub->post(msg::VerifyProgress{done, total});
+        };
+        const PassReport report = monitor->run(in, callbacks);
+        post_pass_notes(*hub, report);
+        // Stopped, or cut short by a close: the sites not done stay as they were.
+        if (report.stopped) {
+            hub->post(msg::VerifyAllStopped{report.verified, report.done, report.total,
+                                            report.failures, report.lost});
+            return;
+        }
+        // The total is corrected to the list's size when handled.
+        hub->post(msg::VerifyAllDone{report.verified, report.total, report.failures, report.lost});
+    };
+    m_ctx.workers.start(std::move(body), [hub, total](const QString& why) {
+        hub->post(msg::Log{"The verification pass ended with an error: " + why});
+        hub->post(msg::VerifyAllStopped{0, 0, total, {}, 0});
     });
 }
 
@@ -360,131 +305,22 @@ void SiteProcessing::stop_verify_all() {
     if (m_verify_browser_stop) m_verify_browser_stop->stop();
 }
 
-void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
-                                        std::shared_ptr<std::atomic_bool> stop,
-                                        std::optional<BrowserCheckOptions> second_look) {
-    const int total = int(pass.size());
-    int done = 0;
-    int verified = 0;
-    QStringList failures;
-    auto record = [&](BacklinkSite& site, const SiteCheck& check, const VerificationResult& r) {
-        _record_verdict(site, r, check.expected.size());
-        ++done;
-        if (r.verified) {
-            ++verified;
-        } else {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            failures.append(QString("%1: %2").arg(check.name, qs(site.last_result)));
-        }
-    };
-
-    // A page that several sites share is fetched once.
-    QStringList pages;
-    QHash<QString, int> page_of;
-    std::vector<std::vector<size_t>> sites_of;
-    for (size_t i = 0; i < pass.size(); ++i) {
-        const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
-        if (check.page_url.isEmpty()) {
-            record(*pass[i], check,
-                   verify_backlink_urls({}, check.expected));  // no fetch: the error alone
-            continue;
-        }
-        auto it = page_of.constFind(check.page_url);
-        if (it == page_of.constEnd()) {
-            it = page_of.insert(check.page_url, int(pages.size()));
-            pages.append(check.page_url);
-            sites_of.emplace_back();
-        }
-        sites_of[size_t(it.value())].push_back(i);
-    }
-    if (done > 0) m_ctx.workers.post(msg::VerifyProgress{done, total});
-
-    PoliteOptions options;
-    options.fetch = m_ctx.options.fetch;
-    options.fetch.cancel = m_ctx.workers.cancel_flag();
-    options.fetch.stop = stop;
-    auto lost = std::make_shared<std::atomic_int>(0);
-    fetch_missing_robots(pages, options);
-    const auto browser =
-        make_checker(second_look, second_look ? second_look->launch.stop : nullptr);
-    // Records one site's verdict on its page, with the history row.
-    auto settle = [&](size_t i, int page, const PageCheck& judged, RobotsAnswer robots) {
-        const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
-        record(*pass[i], check, judged.result);
-        QString status;
-        {
-            std::lock_guard lock(m_ctx.state.records_mutex);
-            status = qs(pass[i]->status);
-        }
-        history->record(pages[page], check.expected, status, judged, robots, lost);
-    };
-    // Pages for the browser wait until every fetch is done: its calls must
-    // not run inside the fetches' event loop. Their sites are done after.
-    struct Deferred {
-        size_t site;
-        int page;
-        VerificationResult plain;
-    };
-    std::vector<Deferred> deferred;
-    QHash<int, std::pair<FetchTrace, RobotsAnswer>> deferred_pages;
-    fetch_politely(pages, options, [&](int page, FetchTrace trace) {
-        const QByteArray html =
-            trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
-        const QString final_url = trace.final_url.isEmpty() ? pages[page] : trace.final_url;
-        // An origin reached only by a redirect was not asked before the pass.
-        const RobotsAnswer robots =
-            RobotsCache::instance().answer(final_url).value_or(RobotsAnswer::unknown);
-        PageCheck judged;
-        judged.trace = std::move(trace);
-        for (size_t i : sites_of[size_t(page)]) {
-            // The brand values as they stand now.
-            const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
-            VerificationResult& r = judged.result;
-            if (judged.trace.error.isEmpty()) {
-                r = match_expected_links(pages[page], html, check.expected);
-            } else {
-                r = VerificationResult{};
-                r.checked_url = pages[page];
-                r.error = judged.trace.error;
-            }
-            if (browser && browser->wants(check.expected, judged)) {
-                if (deferred_pages.contains(page) ||
-                    deferred_pages.size() < browser->options().max_pages) {
-                    deferred_pages.insert(page, {judged.trace, robots});
-                    deferred.push_back({i, page, r});
-                    continue;
-                }
-                PageCheck skipped = judged;
-                browser->skip(skipped);
-                settle(i, page, skipped, robots);
-                continue;
-            }
-            settle(i, page, judged, robots);
-        }
-        m_ctx.workers.post(msg::VerifyProgress{done, total});
+void SiteProcessing::stop_link_checks_and_wait() {
+    stop_verify_all();
+    m_check_stop->store(true);
+    // The runs end at their next step; their last messages arrive with the drain.
+    QEventLoop loop;
+    QTimer poll;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+        if (!link_check_running()) loop.quit();
     });
-    for (const Deferred& d : deferred) {
-        if (options.fetch.cut_short()) break;
-        const auto& [trace, robots] = deferred_pages[d.page];
-        PageCheck plain;
-        plain.trace = trace;
-        plain.result = d.plain;
-        const SiteCheck check = _site_check(*pass[d.site], m_ctx.state.brand_snapshot());
-        const PageCheck judged = browser->review(pages[d.page], check.expected, std::move(plain));
-        if (judged.result.cancelled) break;
-        settle(d.site, d.page, judged, robots);
-        m_ctx.workers.post(msg::VerifyProgress{done, total});
-    }
-    report_browser_failure(m_ctx.workers, browser.get());
-    if (browser) browser->close();
-    history->flush();
-    // Stopped, or cut short by a close: the sites not done stay as they were.
-    if ((stop->load() || options.fetch.cancel->load()) && done < total) {
-        m_ctx.workers.post(msg::VerifyAllStopped{verified, done, total, failures, lost->load()});
-        return;
-    }
-    // The total is corrected to the list's size when handled.
-    m_ctx.workers.post(msg::VerifyAllDone{verified, total, failures, lost->load()});
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.start(STOP_WAIT_MS);
+    if (link_check_running()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_check_stop = std::make_shared<std::atomic_bool>(false);
 }
 
 void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
@@ -506,6 +342,12 @@ void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
 void SiteProcessing::_register_handlers() {
     Workers& w = m_ctx.workers;
     w.on<msg::Log>([this](const msg::Log& m) { m_view._append_profile_log(m.line); });
+    w.on<msg::HistoryNotSaved>([this](const msg::HistoryNotSaved& m) {
+        m_view._append_profile_log("The check history could not be saved: " + m.reason);
+        m_ctx.messages._silent_popup(
+            "Check History Not Saved",
+            QString("Some checks could not be written to the link history: %1").arg(m.reason));
+    });
     w.on<msg::Pause>([this](const msg::Pause& m) {
         auto gate = m.gate;
         m_ctx.messages.prompt(

@@ -8,15 +8,16 @@
 
 #include "app/shell/app_context.h"
 #include "automation/browser_check.h"
-#include "automation/fetch_trace.h"
+#include "monitor/link_monitor.h"
 
 namespace quorvik {
 
 class SiteQueueView;
 class LinkHealthLog;
 
-// The first tab's runs: processing a site in the browser, verifying one
-// site or all of them, and the handling of their messages.
+// The first tab's runs: processing a site in the browser, and the link
+// checks (one site, all of them, after a run), which the link monitor runs;
+// and the handling of their messages.
 class SiteProcessing : public QObject {
     Q_OBJECT
   public:
@@ -26,21 +27,15 @@ class SiteProcessing : public QObject {
     void process_selected_site();
     void process_next_site();
     void _start_processing(int position);
-    // On the site worker: the browser run, then verification; posts the result.
-    void _run_processing_worker(int position, std::shared_ptr<BacklinkSite> site,
-                                std::optional<BrowserCheckOptions> second_look = {});
-    // Verifies one site and records the outcome; any thread. With a
-    // checker, a page a plain fetch cannot judge is looked at in the browser.
-    VerificationResult _verify_site(BacklinkSite& site, const Json& brand,
-                                    BrowserChecker* browser = nullptr);
     void verify_selected_site();
     void verify_all_sites();
     // Ends the running "Verify All" pass: fetches in flight are cancelled
     // and the sites not yet done keep their records.
     void stop_verify_all();
-    void _verify_all_worker(std::vector<std::shared_ptr<BacklinkSite>> pass,
-                            std::shared_ptr<std::atomic_bool> stop,
-                            std::optional<BrowserCheckOptions> second_look = {});
+    // A link check runs (Verify Selected or Verify All).
+    bool link_check_running() const { return verifying_all || verifying_selected; }
+    // Stops every link check and waits until each has ended; main thread.
+    void stop_link_checks_and_wait();
 
     // A site worker runs.
     bool processing = false;
@@ -54,7 +49,9 @@ class SiteProcessing : public QObject {
     SiteQueueView& m_view;
 
   public:
-    // The check history: every verification appends a row.
+    // Runs the passes and writes the check history; shared with the workers.
+    std::shared_ptr<LinkMonitor> monitor;
+    // Reads the check history for the details and the export.
     std::unique_ptr<LinkHealthLog> history;
 
   signals:
@@ -63,31 +60,19 @@ class SiteProcessing : public QObject {
 
   private:
     void _register_handlers();
-    // The page a site is checked on, and what it must link to.
-    struct SiteCheck {
-        QString page_url;
-        QStringList expected;
-        QString name;
-    };
-    SiteCheck _site_check(const BacklinkSite& site, const Json& brand);
-    // `_verify_site`'s rules applied to the record, under the records lock.
-    void _record_verdict(BacklinkSite& site, const VerificationResult& r, qsizetype expected);
+    // What a pass over `sites` reads, taken on the main thread.
+    PassInput _pass_input(std::vector<std::shared_ptr<BacklinkSite>> sites, PassScope scope,
+                          std::shared_ptr<std::atomic_bool> stop = {}) const;
     // The pass's end in the log, saved and redrawn.
     void _end_verify_all(const QStringList& failures, int lost);
-    // Fetches the page once, and looks again in the browser when the
-    // checker says so: the verdict, and what the history is judged on.
-    PageCheck _check_page(const QString& page_url, const QStringList& expected,
-                          const FetchOptions& fetch, BrowserChecker* browser);
-    // Appends the check to the history, with robots.txt asked when needed.
-    void _log_health(const BacklinkSite& site, const QString& page_url, const QStringList& expected,
-                     const PageCheck& check, const FetchOptions& fetch,
-                     const std::shared_ptr<std::atomic_int>& lost = {});
     // The browser's second look as the tab is set now, or none when it is
     // off; main thread. The run adds its stop token.
     std::optional<BrowserCheckOptions> _second_look() const;
     std::shared_ptr<std::atomic_bool> m_verify_stop;
     // Kills the pass's browser at Stop.
     std::shared_ptr<browser::StopToken> m_verify_browser_stop;
+    // Raised to stop "Verify Selected" and a run's check.
+    std::shared_ptr<std::atomic_bool> m_check_stop = std::make_shared<std::atomic_bool>(false);
 };
 
 }  // namespace quorvik

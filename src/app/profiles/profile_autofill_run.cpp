@@ -81,47 +81,55 @@ void ProfileAutofillRun::open_selected_platform_in_browser() {
     const bool wait = m_wait_for_signup_ready->get();
     m_profile_processing = true;
     const int position = *index;
-    m_ctx.workers.start([this, position, record, copy = *started, brand, choice, wait] {
-        _run_profile_processing_worker(position, record, copy, brand, choice, wait);
+    // The body holds what it uses, never this object: a run that outlives
+    // the shut-down's bounded wait ends harmlessly.
+    const std::shared_ptr<WorkerHub> hub = m_ctx.workers.hub();
+    const std::shared_ptr<std::mutex> lock = m_ctx.state.records_lock;
+    const auto clock = m_ctx.clock;
+    ProfileAutofillOptions options = m_ctx.options.profile_autofill;
+    auto body = [hub, lock, clock, options, position, record, copy = *started, brand, choice,
+                 wait]() mutable {
+        WorkerRun run(hub);
+        msg::ProfileProcessingResult result{position, qs(copy.name), false, {}};
+        try {
+            options.launch.stop = run.stop_token();
+            const ProfilePauseCallback pause = [&run](const ProfilePlatform& p,
+                                                      const QString& phase, const QString& prompt) {
+                run.pause(msg::ProfilePause{qs(p.name),
+                                            phase.isEmpty() ? QString(kPostFillPhase) : phase,
+                                            prompt, nullptr});
+            };
+            process_profile_platform_submission(std::make_shared<const ProfilePlatform>(copy),
+                                                brand, run.log<msg::ProfileLog>(), pause, choice,
+                                                wait, options);
+            std::lock_guard guard(*lock);
+            record->last_processed = ss(clock().toString(TIME_FORMAT));
+            record->last_result = "Auto-fill completed. Verify and submit in browser.";
+            result.success = true;
+        } catch (const RunClosing& e) {
+            // Ended with the program at a prompt: the user may have submitted
+            // the form already, so the record keeps what the start set.
+            result.error = e.what();
+        } catch (const std::exception& e) {
+            std::lock_guard guard(*lock);
+            record->status = "Failed";
+            record->last_processed = ss(clock().toString(TIME_FORMAT));
+            record->last_result = e.what();
+            result.error = e.what();
+        }
+        run.finish(std::move(result));
+    };
+    m_ctx.workers.start(std::move(body), [hub, lock, clock, record, position](const QString& why) {
+        QString name;
+        {
+            std::lock_guard guard(*lock);
+            record->status = "Failed";
+            record->last_processed = ss(clock().toString(TIME_FORMAT));
+            record->last_result = ss(why);
+            name = qs(record->name);
+        }
+        hub->post(msg::ProfileProcessingResult{position, name, false, why});
     });
-}
-
-void ProfileAutofillRun::_run_profile_processing_worker(int index,
-                                                        std::shared_ptr<ProfilePlatform> record,
-                                                        ProfilePlatform copy, Json brand,
-                                                        QString browser_choice,
-                                                        bool wait_for_signup) {
-    WorkerRun run(m_ctx.workers);
-    msg::ProfileProcessingResult result{index, qs(copy.name), false, {}};
-    try {
-        ProfileAutofillOptions options = m_ctx.options.profile_autofill;
-        options.launch.stop = run.stop_token();
-        const ProfilePauseCallback pause = [&run](const ProfilePlatform& p, const QString& phase,
-                                                  const QString& prompt) {
-            run.pause(msg::ProfilePause{
-                qs(p.name), phase.isEmpty() ? QString(kPostFillPhase) : phase, prompt, nullptr});
-        };
-        process_profile_platform_submission(std::make_shared<const ProfilePlatform>(copy), brand,
-                                            run.log<msg::ProfileLog>(), pause, browser_choice,
-                                            wait_for_signup, options);
-        with_record(m_ctx.state, *record, [this](ProfilePlatform& r) {
-            r.last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
-            r.last_result = "Auto-fill completed. Verify and submit in browser.";
-        });
-        result.success = true;
-    } catch (const RunClosing& e) {
-        // Ended with the program at a prompt: the user may have submitted
-        // the form already, so the record keeps what the start set.
-        result.error = e.what();
-    } catch (const std::exception& e) {
-        with_record(m_ctx.state, *record, [this, &e](ProfilePlatform& r) {
-            r.status = "Failed";
-            r.last_processed = ss(m_ctx.now().toString(TIME_FORMAT));
-            r.last_result = e.what();
-        });
-        result.error = e.what();
-    }
-    run.finish(std::move(result));
 }
 
 // ------------------------------------------------------------ messages

@@ -33,10 +33,6 @@ class ProfileAutofillRun : public QObject {
 
   private:
     void _register_handlers();
-    // Worker thread: everything it reads was captured on the main thread.
-    void _run_profile_processing_worker(int index, std::shared_ptr<ProfilePlatform> record,
-                                        ProfilePlatform copy, Json brand, QString browser_choice,
-                                        bool wait_for_signup);
 
     TabContext m_ctx;
     PlatformListView& m_view;

@@ -73,7 +73,9 @@ class SharedState {
     BoundText* active_template = nullptr;
     std::vector<std::shared_ptr<BacklinkSite>> sites;
     std::vector<std::shared_ptr<ProfilePlatform>> profiles;
-    std::mutex records_mutex;
+    // Shared with workers, which may outlive this object at shut-down.
+    const std::shared_ptr<std::mutex> records_lock = std::make_shared<std::mutex>();
+    std::mutex& records_mutex = *records_lock;
     int selected_site_index = 0;
     int selected_platform_index = 0;
     // "Default", "Chrome", "Edge" or "Firefox"; one value behind both tabs' menus.
@@ -89,12 +91,23 @@ class SharedState {
     // The brand as stored: the snapshot over the loaded keys it lacks.
     Json _stored_profile() const;
     // The brand values as last published by the main thread; any thread.
-    Json brand_snapshot() const;
+    Json brand_snapshot() const { return m_brand->get(); }
     void _publish_brand_snapshot();
+    // The same for a worker to hold, whatever becomes of this object.
+    std::function<Json()> brand_source() const {
+        return [brand = m_brand] { return brand->get(); };
+    }
 
   private:
-    mutable std::mutex m_brand_mutex;
-    Json m_brand_snapshot;
+    struct PublishedBrand {
+        mutable std::mutex mutex;
+        Json values;
+        Json get() const {
+            std::lock_guard lock(mutex);
+            return values;
+        }
+    };
+    std::shared_ptr<PublishedBrand> m_brand = std::make_shared<PublishedBrand>();
 };
 
 // What a tab is handed when it is built.

@@ -116,6 +116,14 @@ bool HeaderBar::_workers_idle(const QString& title) {
     return false;
 }
 
+bool HeaderBar::_link_checks_stopped(const QString& title) {
+    if (!m_link_check_running || !m_link_check_running()) return true;
+    if (!m_ctx.messages.question(title, "A link check is running. Stop it and continue?", true))
+        return false;
+    if (m_stop_link_checks) m_stop_link_checks();
+    return !m_link_check_running();
+}
+
 QDialog* HeaderBar::_show_about_dialog() {
     auto* dialog = new QDialog(m_ctx.messages.window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -186,6 +194,7 @@ void HeaderBar::_backup_data() {
     }
     const QString suggested =
         QString("quorvik_backup_%1.zip").arg(m_ctx.now().date().toString("yyyy-MM-dd"));
+    if (!_link_checks_stopped("Save Backup")) return;
     QString path = messages.save_file("Save Backup", suggested, ZIP_FILTER);
     if (path.isEmpty()) return;
     if (!path.endsWith(".zip", Qt::CaseInsensitive)) {
@@ -202,7 +211,7 @@ void HeaderBar::_backup_data() {
     // The backup holds the state as it is now; a failed save was reported,
     // and the files as last saved are still worth keeping.
     m_ctx.save_now(NO_MIRROR);
-    emit data_files_closing();
+    emit data_files_closing(false);
     try {
         create_backup(_data_dir(), path);
     } catch (const std::exception& e) {
@@ -216,6 +225,7 @@ void HeaderBar::_backup_data() {
 
 void HeaderBar::_restore_data() {
     Messages& messages = m_ctx.messages;
+    if (!_link_checks_stopped("Restore Backup")) return;
     if (!_workers_idle("Restore Backup")) return;
     const QString path = messages.open_file("Open Backup", {}, ZIP_FILTER);
     if (path.isEmpty()) return;
@@ -228,7 +238,7 @@ void HeaderBar::_restore_data() {
     if (!_workers_idle("Restore Backup")) return;
     // From here the state in memory must never be written over the restored files.
     emit saves_blocked(true);
-    emit data_files_closing();
+    emit data_files_closing(true);
     ArchiveOutcome outcome;
     try {
         outcome = restore_backup(path, _data_dir());
@@ -251,6 +261,7 @@ void HeaderBar::_restore_data() {
 
 void HeaderBar::_reset_all_data() {
     Messages& messages = m_ctx.messages;
+    if (!_link_checks_stopped("Reset All Data")) return;
     if (!_workers_idle("Reset All Data")) return;
     if (!messages.question("Reset All Data",
                            QString::fromUtf8("This will permanently delete ALL your saved data:\n"
@@ -263,7 +274,7 @@ void HeaderBar::_reset_all_data() {
     }
     if (!_workers_idle("Reset All Data")) return;
     emit saves_blocked(true);
-    emit data_files_closing();
+    emit data_files_closing(true);
     ArchiveOutcome outcome;
     try {
         outcome = reset_data(_data_dir());

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <functional>
 
 #include "app/shell/app_context.h"
 
@@ -27,6 +28,12 @@ class HeaderBar : public QFrame {
     void _backup_data();
     void _restore_data();
     void _reset_all_data();
+    // Whether a link check runs, and how to stop it and wait for its end;
+    // the backlinks tab answers. Unset: none ever runs.
+    void set_link_checks(std::function<bool()> running, std::function<void()> stop_and_wait) {
+        m_link_check_running = std::move(running);
+        m_stop_link_checks = std::move(stop_and_wait);
+    }
 
   signals:
     // The theme button: the menu goes below `anchor`.
@@ -40,14 +47,19 @@ class HeaderBar : public QFrame {
     // the program again.
     void restart_requested();
     // Before a backup, restore or reset: databases in the folder write what
-    // is queued and close, to be opened again on their next use.
-    void data_files_closing();
+    // is queued; with `replacing` (restore, reset: no run is left) they also
+    // close, to be opened again on their next use.
+    void data_files_closing(bool replacing);
 
   private:
     QPushButton* _add_button(const QString& text, int width, const QString& colour,
                              const QString& hover);
     // False, after saying why, while a site or platform run is in progress.
     bool _workers_idle(const QString& title);
+    // True when no link check runs, or the user chose to stop it and it ended.
+    bool _link_checks_stopped(const QString& title);
+    std::function<bool()> m_link_check_running;
+    std::function<void()> m_stop_link_checks;
     QString _data_dir() const;
 
     TabContext m_ctx;

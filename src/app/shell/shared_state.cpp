@@ -34,13 +34,8 @@ Json SharedState::_stored_profile() const {
 
 void SharedState::_publish_brand_snapshot() {
     Json snapshot = _profile_snapshot();
-    std::lock_guard lock(m_brand_mutex);
-    m_brand_snapshot = std::move(snapshot);
-}
-
-Json SharedState::brand_snapshot() const {
-    std::lock_guard lock(m_brand_mutex);
-    return m_brand_snapshot;
+    std::lock_guard lock(m_brand->mutex);
+    m_brand->values = std::move(snapshot);
 }
 
 }  // namespace quorvik

@@ -97,6 +97,10 @@ struct ProfilePause {
     QString prompt;
     std::shared_ptr<Gate> gate;
 };
+// Checks of a run could not be written to the history; SQLite's reason.
+struct HistoryNotSaved {
+    QString reason;
+};
 struct ProfileProcessingResult {
     int index = -1;
     QString platform_name;
@@ -109,7 +113,8 @@ struct ProfileProcessingResult {
 using UiMessage =
     std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
                  msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
-                 msg::ProfileProcessingResult, msg::VerifyProgress, msg::VerifyAllStopped>;
+                 msg::ProfileProcessingResult, msg::VerifyProgress, msg::VerifyAllStopped,
+                 msg::HistoryNotSaved>;
 
 // The only channel from workers to the window: an unbounded FIFO that
 // workers fill and the main thread drains.

@@ -25,7 +25,8 @@ constexpr std::array<const char*, std::variant_size_v<UiMessage>> KIND_NAMES = {
     "profile_pause",
     "profile_processing_result",
     "verify_progress",
-    "verify_all_stopped"};
+    "verify_all_stopped",
+    "history_not_saved"};
 
 }  // namespace
 
@@ -39,7 +40,7 @@ void Workers::stop_draining() {
 }
 
 void Workers::_drain_ui_queue() {
-    while (auto message = m_ui_queue.take()) {
+    while (auto message = m_hub->take()) {
         const char* kind = KIND_NAMES[message->index()];
         const Handler& handler = m_handlers[message->index()];
         if (!handler) {
@@ -55,26 +56,38 @@ void Workers::_drain_ui_queue() {
     if (m_draining) QTimer::singleShot(DRAIN_MS, this, [this] { _drain_ui_queue(); });
 }
 
-void Workers::start(std::function<void()> body) {
-    QThread* thread = QThread::create([this, body = std::move(body)] {
-        body();
-        // Publishes the worker's last writes to the main thread; QThread's
-        // own finish and wait synchronise inside Qt, out of the sight of
-        // ThreadSanitizer.
-        m_exits.fetch_add(1, std::memory_order_release);
-    });
+void Workers::start(std::function<void()> body, RunFailure failed) {
+    if (!failed)
+        failed = [hub = m_hub](const QString& why) {
+            hub->post(msg::Log{"A background run ended with an error: " + why});
+        };
+    // The thread keeps what it uses: the body, its handler and the exit count.
+    QThread* thread =
+        QThread::create([body = std::move(body), failed = std::move(failed), exits = m_exits] {
+            try {
+                body();
+            } catch (const std::exception& e) {
+                if (failed) failed(QString::fromUtf8(e.what()));
+            } catch (...) {
+                if (failed) failed("An unexpected error ended the run.");
+            }
+            // Publishes the worker's last writes to the main thread; QThread's
+            // own finish and wait synchronise inside Qt, out of the sight of
+            // ThreadSanitizer.
+            exits->fetch_add(1, std::memory_order_release);
+        });
     // A finished thread whose finish was not delivered yet goes with us.
     thread->setParent(this);
     m_threads.push_back(thread);
     connect(thread, &QThread::finished, this, [this, thread] {
-        (void)m_exits.load(std::memory_order_acquire);
+        (void)m_exits->load(std::memory_order_acquire);
         std::erase(m_threads, thread);
         thread->deleteLater();
     });
     thread->start();
 }
 
-std::shared_ptr<Gate> Workers::new_gate() {
+std::shared_ptr<Gate> WorkerHub::new_gate() {
     auto gate = std::make_shared<Gate>();
     std::lock_guard lock(m_mutex);
     if (m_shutting_down) gate->cancel();
@@ -83,7 +96,7 @@ std::shared_ptr<Gate> Workers::new_gate() {
     return gate;
 }
 
-std::shared_ptr<browser::StopToken> Workers::new_stop_token() {
+std::shared_ptr<browser::StopToken> WorkerHub::new_stop_token() {
     auto token = std::make_shared<browser::StopToken>();
     std::lock_guard lock(m_mutex);
     if (m_shutting_down) token->stop();
@@ -93,7 +106,7 @@ std::shared_ptr<browser::StopToken> Workers::new_stop_token() {
     return token;
 }
 
-void Workers::drop_stop_token(std::shared_ptr<browser::StopToken>& token) {
+void WorkerHub::drop_stop_token(std::shared_ptr<browser::StopToken>& token) {
     {
         std::lock_guard lock(m_mutex);
         std::erase_if(m_stop_tokens, [&](const std::weak_ptr<browser::StopToken>& t) {
@@ -104,41 +117,50 @@ void Workers::drop_stop_token(std::shared_ptr<browser::StopToken>& token) {
     token.reset();
 }
 
-std::shared_ptr<std::atomic_bool> Workers::cancel_flag() const {
+std::shared_ptr<std::atomic_bool> WorkerHub::cancel_flag() const {
     std::lock_guard lock(m_mutex);
     return m_cancel;
 }
 
-void Workers::resume() {
+void WorkerHub::resume() {
     std::lock_guard lock(m_mutex);
     m_shutting_down = false;
     // A fresh flag: fetches that saw the old one stay cancelled.
     m_cancel = std::make_shared<std::atomic_bool>(false);
 }
 
-bool Workers::shutting_down() const {
+bool WorkerHub::shutting_down() const {
     std::lock_guard lock(m_mutex);
     return m_shutting_down;
 }
 
-void Workers::shutdown(int wait_ms) {
-    {
-        std::lock_guard lock(m_mutex);
-        m_shutting_down = true;
-        m_cancel->store(true);  // under m_mutex, as resume() replaces it
-        for (auto& g : m_gates) {
-            if (auto gate = g.lock()) gate->cancel();
-        }
-        for (auto& t : m_stop_tokens) {
-            if (auto token = t.lock()) token->stop();
-        }
+void WorkerHub::shut_down() {
+    std::lock_guard lock(m_mutex);
+    m_shutting_down = true;
+    m_cancel->store(true);  // under m_mutex, as resume() replaces it
+    for (auto& g : m_gates) {
+        if (auto gate = g.lock()) gate->cancel();
     }
+    for (auto& t : m_stop_tokens) {
+        if (auto token = t.lock()) token->stop();
+    }
+}
+
+void Workers::resume() {
+    m_hub->resume();
+}
+
+void Workers::shutdown(int wait_ms) {
+    m_hub->shut_down();
     for (QThread* thread : std::vector<QThread*>(m_threads)) {
         if (thread->wait(QDeadlineTimer(wait_ms))) {
-            (void)m_exits.load(std::memory_order_acquire);
+            (void)m_exits->load(std::memory_order_acquire);
         } else {
-            // Left running, it must not be destroyed; the process ends soon.
+            // Left running, it must not be destroyed; it holds all it uses
+            // and ends on its own, and the process ends soon.
             thread->setParent(nullptr);
+            disconnect(thread, nullptr, this, nullptr);
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
             std::erase(m_threads, thread);
         }
     }
