@@ -647,8 +647,12 @@ TEST(VerifyAll, BackupRestoreAndResetWhileAPassRunsAskToStopIt) {
             for (const HistoryRow& r : history.rows(
                      page_key(server.url(QString("/slow?n=%1").arg(i))),
                      "https://brand.test\nhttps://brand.test/docs\nhttps://brand.test/pricing")) {
+                // Whole rows: every field of the check is there.
                 ++rows;
-                EXPECT_EQ(r.health, Health::counts);
+                EXPECT_EQ(r.status, "Verified");
+                EXPECT_EQ(r.health, Health::missing);  // pricing only by path, on this host
+                EXPECT_EQ(r.http_status, 200);
+                EXPECT_FALSE(r.summary.isEmpty());
                 EXPECT_EQ(r.hrefs.size(), 3);
             }
         EXPECT_GE(rows, 4);

@@ -5,6 +5,7 @@
 // window: one that outlives the shut-down's bounded wait ends harmlessly.
 #include "app/backlinks/site_processing.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -21,6 +22,7 @@ namespace quorvik {
 namespace {
 
 constexpr int STOP_WAIT_MS = 30000;
+constexpr int THREAD_END_WAIT_MS = 3000;
 
 bool is_pending(const std::string& status) {
     return status == "Queued" || status == "Needs Follow-Up" || status == "Failed";
@@ -313,13 +315,18 @@ void SiteProcessing::stop_link_checks_and_wait() {
     QTimer poll;
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
-        if (!link_check_running()) loop.quit();
+    // Once the checks have reported their end, their threads are let finish
+    // too (briefly: another kind of run may go on).
+    QElapsedTimer since_end;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop, &since_end] {
+        if (link_check_running()) return;
+        if (!since_end.isValid()) since_end.start();
+        if (!m_ctx.workers.busy() || since_end.elapsed() > THREAD_END_WAIT_MS) loop.quit();
     });
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     poll.start(20);
     limit.start(STOP_WAIT_MS);
-    if (link_check_running()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_check_stop = std::make_shared<std::atomic_bool>(false);
 }
 
