@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "automation/http_headers.h"
 #include "automation/url_parts.h"
@@ -22,23 +23,49 @@ constexpr qsizetype LONGEST_RESOLVED = 64 * 1024;
 
 // Browsers drop ASCII tab and line breaks from URLs.
 QString without_tabs_and_breaks(QString url) {
+    if (std::none_of(url.cbegin(), url.cend(),
+                     [](QChar c) { return c == '\t' || c == '\n' || c == '\r'; }))
+        return url;
     url.remove(QChar('\t'));
     url.remove(QChar('\n'));
     url.remove(QChar('\r'));
     return url;
 }
 
-QString absolute(const QString& link, const UrlParts& base) {
+// A link resolved against the page; nothing when it has no scheme or authority.
+std::optional<UrlParts> resolve(const QString& link, const UrlParts& base) {
     const QString clean = without_tabs_and_breaks(link).trimmed();
     // The query and fragment are kept, but the rest must be short.
     qsizetype cut = 0;
     while (cut < clean.size() && clean[cut] != '?' && clean[cut] != '#') ++cut;
-    if (cut > LONGEST_RESOLVED) return {};
-    const UrlParts r = UrlParts::split(clean).resolved_against(base);
-    if (r.scheme.isEmpty() || !r.has_authority) return {};
+    if (cut > LONGEST_RESOLVED) return std::nullopt;
+    UrlParts r = UrlParts::split(clean).resolved_against(base);
+    if (r.scheme.isEmpty() || !r.has_authority) return std::nullopt;
+    return r;
+}
+
+QString joined(const UrlParts& r) {
     QString out = r.scheme + "://" + r.authority + r.path;
     if (r.has_query) out += "?" + r.query;
     return out;
+}
+
+QString absolute(const QString& link, const UrlParts& base) {
+    const std::optional<UrlParts> r = resolve(link, base);
+    return r ? joined(*r) : QString();
+}
+
+// link_key of a URL already split.
+QString key_of(const UrlParts& p) {
+    if (p.scheme.isEmpty() || p.authority.isEmpty()) return {};
+    QString host = p.authority.mid(p.authority.lastIndexOf('@') + 1).toLower();
+    if ((p.scheme == "http" && host.endsWith(":80")) ||
+        (p.scheme == "https" && host.endsWith(":443")))
+        host.truncate(host.lastIndexOf(':'));
+    if (host.endsWith(':')) host.chop(1);
+    QString path = normalize_percent_encoding(p.path);
+    while (path.endsWith('/')) path.chop(1);
+    return p.scheme + "://" + host + path;
 }
 
 QString path_of_key(const QString& key) {
@@ -184,6 +211,11 @@ QString normalize_percent_encoding(const QString& text) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                c == '-' || c == '.' || c == '_' || c == '~';
     };
+    auto plain = [](QChar ch) {
+        const char16_t c = ch.unicode();
+        return c > 0x20 && c < 0x7F && c != '%' && !std::strchr("\"<>\\^`{|}", int(c));
+    };
+    if (std::all_of(text.cbegin(), text.cend(), plain)) return text;
     const QByteArray in = text.toUtf8();
     QByteArray out;
     out.reserve(in.size());
@@ -213,16 +245,7 @@ QString normalize_percent_encoding(const QString& text) {
 }
 
 QString link_key(const QString& absolute_url) {
-    const UrlParts p = UrlParts::split(absolute_url.trimmed());
-    if (p.scheme.isEmpty() || p.authority.isEmpty()) return {};
-    QString host = p.authority.mid(p.authority.lastIndexOf('@') + 1).toLower();
-    if ((p.scheme == "http" && host.endsWith(":80")) ||
-        (p.scheme == "https" && host.endsWith(":443")))
-        host.truncate(host.lastIndexOf(':'));
-    if (host.endsWith(':')) host.chop(1);
-    QString path = normalize_percent_encoding(p.path);
-    while (path.endsWith('/')) path.chop(1);
-    return p.scheme + "://" + host + path;
+    return key_of(UrlParts::split(absolute_url.trimmed()));
 }
 
 bool shows_bot_challenge(const FetchTrace& trace, const PageFacts& facts) {
@@ -299,19 +322,26 @@ LinkHealth assess_link_health(const FetchTrace& trace, const PageFacts& facts,
     }
     for (const PageFacts::Anchor& a : facts.anchors) {
         if (targets.empty()) break;
-        const QString url = absolute(facts.text(a.href), base);
-        const QString k = link_key(url);
+        const std::optional<UrlParts> url = resolve(facts.text(a.href), base);
+        if (!url) continue;
+        const QString k = key_of(*url);
         if (k.isEmpty()) continue;
         QStringList rel;
         bool rel_read = false;
+        std::optional<QString> k_path;
+        std::optional<QString> k_host;
         for (Target& t : targets) {
             LinkFinding& f = t.f;
             if (k != t.key) {
-                t.on_other_host =
-                    t.on_other_host || (!t.path.isEmpty() && path_of_key(k) == t.path);
-                if (t.f.moved_to.isEmpty() && !t.host.isEmpty() && !expected_keys.contains(k) &&
-                    bare_host(k) == t.host)
-                    t.f.moved_to = url;
+                if (!t.on_other_host && !t.path.isEmpty()) {
+                    if (!k_path) k_path = path_of_key(k);
+                    t.on_other_host = *k_path == t.path;
+                }
+                if (t.f.moved_to.isEmpty() && !t.host.isEmpty()) {
+                    if (!k_host) k_host = bare_host(k);
+                    if (*k_host == t.host && !expected_keys.contains(k))
+                        t.f.moved_to = joined(*url);
+                }
                 continue;
             }
             if (f.presence != Presence::anchor) {

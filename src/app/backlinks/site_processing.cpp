@@ -426,22 +426,23 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
         VerificationResult plain;
     };
     std::vector<Deferred> deferred;
-    QHash<int, std::pair<FetchTrace, RobotsAnswer>> deferred_pages;
+    QHash<int, std::pair<PageCheck, RobotsAnswer>> deferred_pages;
     fetch_politely(pages, options, [&](int page, FetchTrace trace) {
-        const QByteArray html =
-            trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
+        // Read once for every site on the page, the browser's decision and the history.
+        const QByteArray html = drop_invalid_utf8(trace.body);
         const QString final_url = trace.final_url.isEmpty() ? pages[page] : trace.final_url;
         // An origin reached only by a redirect was not asked before the pass.
         const RobotsAnswer robots =
             RobotsCache::instance().answer(final_url).value_or(RobotsAnswer::unknown);
         PageCheck judged;
         judged.trace = std::move(trace);
+        judged.facts = std::make_shared<const PageFacts>(read_page_facts(html));
         for (size_t i : sites_of[size_t(page)]) {
             // The brand values as they stand now.
             const SiteCheck check = _site_check(*pass[i], m_ctx.state.brand_snapshot());
             VerificationResult& r = judged.result;
             if (judged.trace.error.isEmpty()) {
-                r = match_expected_links(pages[page], html, check.expected);
+                r = match_expected_links(pages[page], *judged.facts, html, check.expected);
             } else {
                 r = VerificationResult{};
                 r.checked_url = pages[page];
@@ -450,7 +451,7 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
             if (browser && browser->wants(check.expected, judged)) {
                 if (deferred_pages.contains(page) ||
                     deferred_pages.size() < browser->options().max_pages) {
-                    deferred_pages.insert(page, {judged.trace, robots});
+                    deferred_pages.insert(page, {judged, robots});
                     deferred.push_back({i, page, r});
                     continue;
                 }
@@ -465,9 +466,8 @@ void SiteProcessing::_verify_all_worker(std::vector<std::shared_ptr<BacklinkSite
     });
     for (const Deferred& d : deferred) {
         if (options.fetch.cut_short()) break;
-        const auto& [trace, robots] = deferred_pages[d.page];
-        PageCheck plain;
-        plain.trace = trace;
+        const auto& [page_check, robots] = deferred_pages[d.page];
+        PageCheck plain = page_check;
         plain.result = d.plain;
         const SiteCheck check = _site_check(*pass[d.site], m_ctx.state.brand_snapshot());
         const PageCheck judged = browser->review(pages[d.page], check.expected, std::move(plain));
