@@ -86,7 +86,25 @@ const std::vector<std::pair<const char*, std::function<QByteArray()>>>& sample_p
     return pages;
 }
 
+// The peak resident size since reset_peak(): VmHWM, which "5" in
+// clear_refs sets back to the present size; getrusage's maxrss otherwise,
+// which also counts what building the page took.
+void reset_peak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
 long peak_kib() {
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kib = -1;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+        std::fclose(f);
+        if (kib >= 0) return kib;
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -101,6 +119,7 @@ int measure_page(const char* name) {
         trace.status = 200;
         trace.body = make();
         const QStringList expected = {"https://acme.test/", "https://acme.test/pricing"};
+        reset_peak();
         const long before = peak_kib();
         const auto start = Clock::now();
         const QByteArray html = drop_invalid_utf8(trace.body);

@@ -345,7 +345,7 @@ LinkHealth assess_link_health(const FetchTrace& trace, const PageFacts& facts,
                 continue;
             }
             if (f.presence != Presence::anchor) {
-                f.anchor_text = facts.text(a.text);
+                f.anchor_text = facts.text(facts.text_of(a));
                 f.href = without_tabs_and_breaks(facts.text(a.href));
             }
             f.presence = Presence::anchor;

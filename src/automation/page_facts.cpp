@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <array>
 #include <atomic>
+#include <cstring>
 
 #include "automation/tag_scanner.h"
 
@@ -203,15 +204,25 @@ class FactsReader : public TagHandler {
     size_t _add_anchor(const RawAttribute& href, const std::vector<RawAttribute>& attrs) {
         PageFacts::Anchor a;
         a.href = _keep(href);
-        if (const RawAttribute* rel = first_attribute(attrs, "rel")) a.rel = _keep(*rel);
         a.in_noscript = m_open[K_NOSCRIPT] + m_depth_overflow[K_NOSCRIPT] > 0;
         f.anchors.push_back(a);
+        if (const RawAttribute* rel = first_attribute(attrs, "rel"))
+            _details(f.anchors.size() - 1).rel = _keep(*rel);
         return f.anchors.size() - 1;
+    }
+
+    PageFacts::AnchorDetails& _details(size_t index) {
+        PageFacts::Anchor& a = f.anchors[index];
+        if (a.details == PageFacts::Anchor::NO_DETAILS) {
+            a.details = uint32_t(f.anchor_details.size());
+            f.anchor_details.emplace_back();
+        }
+        return f.anchor_details[a.details];
     }
 
     void _set_anchor_text(size_t index, QString text) {
         if (text.size() > TEXT_CAP) text.truncate(TEXT_CAP);
-        if (!text.isEmpty()) f.anchors[index].text = _keep_text(text);
+        if (!text.isEmpty()) _details(index).text = _keep_text(text);
     }
 
     // The open anchor's text is settled: its own, else its image's alt, else its title.
@@ -287,9 +298,17 @@ QString PageFacts::text(FactText t) const {
     return QString::fromUtf8(pool.data() + t.from, qsizetype(t.size));
 }
 
+FactText PageFacts::rel_of(const Anchor& a) const {
+    return a.details == Anchor::NO_DETAILS ? FactText{} : anchor_details[a.details].rel;
+}
+
+FactText PageFacts::text_of(const Anchor& a) const {
+    return a.details == Anchor::NO_DETAILS ? FactText{} : anchor_details[a.details].text;
+}
+
 QStringList PageFacts::rel_tokens(const Anchor& a) const {
     static const QRegularExpression separators("[\\s,]+");
-    return text(a.rel).toLower().split(separators, Qt::SkipEmptyParts);
+    return text(rel_of(a)).toLower().split(separators, Qt::SkipEmptyParts);
 }
 
 QStringList PageFacts::link_list() const {
@@ -302,6 +321,18 @@ QStringList PageFacts::link_list() const {
 PageFacts read_page_facts(const QByteArray& utf8_html) {
     ++g_reads;
     PageFacts facts;
+    // Room for every tag that could be a link, taken at once: growing by
+    // doubling would hold two copies at its peak. Pages not touched stay
+    // unmapped, so an ordinary page pays little for it.
+    size_t tags = 0;
+    size_t anchors = 0;
+    for (const char *p = utf8_html.constData(), *end = p + utf8_html.size();
+         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))) != nullptr; ++p) {
+        ++tags;
+        anchors += p + 1 < end && (p[1] | 0x20) == 'a';
+    }
+    facts.links.reserve(2 * tags);
+    facts.anchors.reserve(anchors);
     FactsReader reader(facts);
     scan_html(std::string_view(utf8_html.constData(), size_t(utf8_html.size())), reader);
     reader.finish();

@@ -30,15 +30,21 @@ struct FactText {
 // pool, so a page dense with links costs a few bytes per link.
 struct PageFacts {
     // An <a> or <area> with an href attribute (without one it is no link).
+    // Its rel and text sit apart, so the bare links of a hostile page stay small.
     struct Anchor {
-        FactText href;  // as written, references resolved; empty for href=""
+        static constexpr uint32_t NO_DETAILS = UINT32_MAX;
+        FactText href;                  // as written, references resolved; empty for href=""
+        uint32_t details = NO_DETAILS;  // index in anchor_details when it has a rel or text
+        bool in_noscript = false;
+    };
+    struct AnchorDetails {
         FactText rel;   // the rel attribute as written
         FactText text;  // visible text, simplified; else its first image's alt; else its title
-        bool in_noscript = false;
     };
 
     std::string pool;
     std::vector<Anchor> anchors;
+    std::vector<AnchorDetails> anchor_details;
     // Verification's link collection: of every start tag, the last href and
     // then the last src, when not empty, in document order.
     std::vector<FactText> links;
@@ -55,6 +61,8 @@ struct PageFacts {
         return std::string_view(pool).substr(t.from, t.size);
     }
     QString text(FactText t) const;
+    FactText rel_of(const Anchor& a) const;
+    FactText text_of(const Anchor& a) const;
     QStringList rel_tokens(const Anchor& a) const;  // lower case, split at blanks and commas
     QStringList link_list() const;                  // `links` as text
 };

@@ -394,7 +394,7 @@ TEST(LinkHealth, HostilePagesStayLinear) {
         {"nested anchors", repeated("<a href=/x>x", 100'000) + link, Health::counts,
          [](const PageFacts& f, const LinkHealth& h) {
              EXPECT_EQ(f.anchors.size(), 100'001u);
-             EXPECT_EQ(f.text(f.anchors[0].text), "x");  // closed by the next <a>
+             EXPECT_EQ(f.text(f.text_of(f.anchors[0])), "x");  // closed by the next <a>
              EXPECT_EQ(h.links[0].anchor_text, "Brand");
          }},
         {"nested noscript", repeated("<noscript>", 100'000) + link, Health::counts,

@@ -86,9 +86,9 @@ TEST(PageFacts, Anchors) {
         for (size_t i = 0; i < anchors.size(); ++i) {
             const PageFacts::Anchor& a = f.anchors[i];
             EXPECT_EQ(f.text(a.href), anchors[i].href) << html;
-            EXPECT_EQ(f.text(a.text), anchors[i].text) << html;
+            EXPECT_EQ(f.text(f.text_of(a)), anchors[i].text) << html;
             EXPECT_EQ(a.in_noscript, anchors[i].in_noscript) << html;
-            EXPECT_EQ(f.text(a.rel), anchors[i].rel) << html;
+            EXPECT_EQ(f.text(f.rel_of(a)), anchors[i].rel) << html;
         }
     }
     const PageFacts f = read_page_facts(R"(<a href=/x rel="UGC, nofollow  sponsored">)");
