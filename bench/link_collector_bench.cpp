@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     std::sort(seconds.begin(), seconds.end());
     const double med = seconds[seconds.size() / 2];
     const double mb = html.size() / (1024.0 * 1024.0);
-    std::printf("quorvik_gumbo links=%lld median_s=%.3f mb_per_s=%.1f\n", (long long)links, med,
+    std::printf("quorvik_scanner links=%lld median_s=%.3f mb_per_s=%.1f\n", (long long)links, med,
                 mb / med);
     return 0;
 }

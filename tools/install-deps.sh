@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-websockets-dev libqt6svg6
-  nlohmann-json3-dev libgumbo-dev libzip-dev libsodium-dev libsqlite3-dev
+  nlohmann-json3-dev libzip-dev libsodium-dev libsqlite3-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime for the offscreen and xcb platforms, fonts for a readable window

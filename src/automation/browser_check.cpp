@@ -27,28 +27,42 @@ FetchTrace rendered_trace(const QString& page_url, const browser::RenderedPage& 
 }
 
 // A challenge page, or the refusal that a challenge answers with.
-bool shows_challenge(const FetchTrace& trace) {
+bool shows_challenge(const FetchTrace& trace, const PageFacts& facts) {
     return trace.status == 403 || trace.status == 429 || trace.status == 503 ||
-           assess_link_health(trace, {}, RobotsAnswer::unknown).challenge;
+           shows_bot_challenge(trace, facts);
 }
 
 }  // namespace
 
+std::shared_ptr<const PageFacts> trace_facts(const FetchTrace& trace) {
+    return std::make_shared<const PageFacts>(read_page_facts(drop_invalid_utf8(trace.body)));
+}
+
+std::shared_ptr<const PageFacts> PageCheck::read_facts() const {
+    return facts ? facts : trace_facts(trace);
+}
+
 bool needs_browser_check(const FetchTrace& trace, const LinkHealth& health,
+                         const VerificationResult& plain) {
+    return needs_browser_check(trace, *trace_facts(trace), health, plain);
+}
+
+bool needs_browser_check(const FetchTrace& trace, const PageFacts& facts, const LinkHealth& health,
                          const VerificationResult& plain) {
     // Gone, unreachable (DNS, TLS, refused) or cut short: a browser sees no more.
     if (trace.cancelled || plain.cancelled || trace.status == 0 || trace.status == 404 ||
         trace.status == 410)
         return false;
-    if (health.code == "Blocked") return health.challenge;
+    if (health.code == Health::blocked) return health.challenge;
     if (trace.status != 200 || !trace.error.isEmpty() || plain.verified) return false;
-    const RenderSigns signs = render_signs(drop_invalid_utf8(trace.body));
+    const RenderSigns& signs = facts.signs;
     return (signs.visible_chars < MAX_VISIBLE_CHARS && signs.scripts > 0) || signs.noscript_notice;
 }
 
 PageCheck plain_page_check(const QString& page_url, FetchTrace trace, const QStringList& expected) {
     PageCheck check;
-    check.result = verdict_from_trace(page_url, trace, expected);
+    check.facts = trace_facts(trace);
+    check.result = verdict_from_trace(page_url, trace, *check.facts, expected);
     check.trace = std::move(trace);
     return check;
 }
@@ -56,7 +70,8 @@ PageCheck plain_page_check(const QString& page_url, FetchTrace trace, const QStr
 HistoryRow page_check_row(const PageCheck& check, const QString& page_url,
                           const QStringList& expected, const QString& status, RobotsAnswer robots,
                           qint64 when_ms) {
-    const LinkHealth health = assess_link_health(check.trace, expected, robots);
+    const LinkHealth health =
+        assess_link_health(check.trace, *check.read_facts(), expected, robots);
     HistoryRow row = history_row(health, page_url, expected, status, when_ms);
     QStringList parts{row.summary};
     for (const QString& url : check.after_scripts)
@@ -90,8 +105,10 @@ void BrowserChecker::close() {
 
 PageCheck BrowserChecker::review(const QString& page_url, const QStringList& expected,
                                  PageCheck plain) {
-    const LinkHealth health = assess_link_health(plain.trace, expected, RobotsAnswer::unknown);
-    if (!needs_browser_check(plain.trace, health, plain.result)) return plain;
+    if (!plain.facts) plain.facts = trace_facts(plain.trace);
+    const LinkHealth health =
+        assess_link_health(plain.trace, *plain.facts, expected, RobotsAnswer::unknown);
+    if (!needs_browser_check(plain.trace, *plain.facts, health, plain.result)) return plain;
     if (!m_rendered.contains(page_url) && m_rendered.size() >= m_options.max_pages) {
         skip(plain);
         return plain;
@@ -113,7 +130,8 @@ PageCheck BrowserChecker::review(const QString& page_url, const QStringList& exp
     check.by_browser = true;
     check.note = CHECKED_IN_BROWSER;
     check.trace = shown.trace;
-    if (health.challenge && shows_challenge(check.trace)) {
+    check.facts = shown.facts;
+    if (health.challenge && shows_challenge(check.trace, *check.facts)) {
         // It did not clear: no verdict on the links, as before.
         check.result.checked_url = page_url;
         check.result.error = "The page still shows a bot challenge in the browser.";
@@ -124,16 +142,17 @@ PageCheck BrowserChecker::review(const QString& page_url, const QStringList& exp
         check.trace.headers = plain.trace.headers;
         check.trace.redirects = plain.trace.redirects;
     }
-    check.result = verdict_from_trace(page_url, check.trace, expected);
+    check.result = verdict_from_trace(page_url, check.trace, *check.facts, expected);
     for (const QString& url : check.result.matched_urls)
         if (!plain.result.matched_urls.contains(url)) check.after_scripts.append(url);
     return check;
 }
 
 bool BrowserChecker::wants(const QStringList& expected, const PageCheck& plain) const {
-    return needs_browser_check(plain.trace,
-                               assess_link_health(plain.trace, expected, RobotsAnswer::unknown),
-                               plain.result);
+    const std::shared_ptr<const PageFacts> facts = plain.read_facts();
+    return needs_browser_check(
+        plain.trace, *facts,
+        assess_link_health(plain.trace, *facts, expected, RobotsAnswer::unknown), plain.result);
 }
 
 void BrowserChecker::skip(PageCheck& plain) const {
@@ -158,29 +177,32 @@ BrowserChecker::Rendered BrowserChecker::_render(const QString& url, bool challe
         }
         m_page->goto_url(url, browser::WaitUntil::NetworkIdle, m_options.navigation_timeout_ms);
         out.trace = rendered_trace(url, m_page->rendered());
+        out.facts = trace_facts(out.trace);
         // A challenge clears itself with a script, then loads the page.
         QElapsedTimer waited;
         waited.start();
-        while (challenge && shows_challenge(out.trace) &&
+        while (challenge && shows_challenge(out.trace, *out.facts) &&
                waited.elapsed() < m_options.challenge_wait_ms) {
             try {
                 // Waits in the page, so the browser's messages keep flowing.
                 m_page->evaluate(
                     QString("new Promise(r => setTimeout(() => r(0), %1))").arg(CHALLENGE_POLL_MS));
                 out.trace = rendered_trace(url, m_page->rendered());
+                out.facts = trace_facts(out.trace);
             } catch (const browser::BrowserClosedError&) {
                 throw;
             } catch (const browser::BrowserError&) {
                 QThread::msleep(50);  // between two documents
                 continue;
             }
-            if (!shows_challenge(out.trace)) {
+            if (!shows_challenge(out.trace, *out.facts)) {
                 // The page it gave way to, loaded and quiet.
                 m_page->evaluate(
                     "document.readyState === 'complete' ? 0 : new Promise(r => "
                     "addEventListener('load', () => r(0), {once: true}))");
                 m_page->wait_for_idle(m_options.navigation_timeout_ms / 3);
                 out.trace = rendered_trace(url, m_page->rendered());
+                out.facts = trace_facts(out.trace);
             }
         }
     } catch (const browser::BrowserError& e) {

@@ -23,6 +23,9 @@ inline constexpr const char* SEEN_AFTER_SCRIPTS = "seen after scripts ran";
 // Whether the page should be looked at in the browser: Blocked by a bot
 // challenge, or a 200 that lacks expected links and looks rendered by
 // scripts. Never a page that is gone, or one that could not be reached.
+bool needs_browser_check(const FetchTrace& trace, const PageFacts& facts, const LinkHealth& health,
+                         const VerificationResult& plain);
+// The same, reading the body's facts first.
 bool needs_browser_check(const FetchTrace& trace, const LinkHealth& health,
                          const VerificationResult& plain);
 
@@ -33,9 +36,17 @@ struct PageCheck {
     bool by_browser = false;    // the verdict came from the browser
     QString note;               // for the health line; empty for a plain verdict
     QStringList after_scripts;  // expected URLs matched only in the browser
+    // The facts of `trace`'s body, read once for every look at it; null
+    // when not read yet.
+    std::shared_ptr<const PageFacts> facts;
 
     QString source() const { return by_browser ? "browser" : "http"; }
+    // `facts`, read now when nobody has.
+    std::shared_ptr<const PageFacts> read_facts() const;
 };
+
+// The facts of a trace's body (its valid UTF-8), shared.
+std::shared_ptr<const PageFacts> trace_facts(const FetchTrace& trace);
 
 // The plain verdict of a fetched trace.
 PageCheck plain_page_check(const QString& page_url, FetchTrace trace, const QStringList& expected);
@@ -85,7 +96,8 @@ class BrowserChecker {
   private:
     struct Rendered {
         FetchTrace trace;
-        QString error;  // why the page could not be rendered
+        std::shared_ptr<const PageFacts> facts;  // of trace's body
+        QString error;                           // why the page could not be rendered
         bool stopped = false;
     };
     // challenge: wait a while for a challenge page to clear itself.

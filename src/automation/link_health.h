@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include "automation/fetch_trace.h"
+#include "automation/page_facts.h"
+#include "core/health.h"
 #include "core/link_history.h"
 
 namespace quorvik {
@@ -29,11 +31,14 @@ struct LinkFinding {
     QStringList weak_rel;      // of the anchors when none is followed
     bool in_noscript = false;  // every anchor sits inside <noscript>
     QString anchor_text;       // of the first anchor
+    QString href;              // of the first anchor, as written, without tabs and line breaks
+    // Not an anchor here: the first anchor to another URL on its host (letter
+    // case and a leading "www." aside) that is no expected URL; absolute.
+    QString moved_to;
 };
 
-
 struct LinkHealth {
-    QString code;  // one of HEALTH_CODES; empty with no expected URL
+    Health code = Health::none;  // none with no expected URL
     QList<LinkFinding> links;
     int status = 0;
     QString final_url;
@@ -51,19 +56,17 @@ struct LinkHealth {
     QString summary;         // one line for the details panel and the history
 };
 
-// Reads the fetched page once and judges each expected URL and the whole.
-// Pure: no network, no shared state.
+// Judges each expected URL and the whole from the facts of the trace's
+// body. Pure: no network, no shared state.
+LinkHealth assess_link_health(const FetchTrace& trace, const PageFacts& facts,
+                              const QStringList& expected_urls, RobotsAnswer robots);
+// The same, reading the body's facts first.
 LinkHealth assess_link_health(const FetchTrace& trace, const QStringList& expected_urls,
                               RobotsAnswer robots);
 
-// What an HTML text shows of rendering on the client.
-struct RenderSigns {
-    // Characters of the body's text outside script, style and noscript,
-    // counted up to 1,000.
-    int visible_chars = 0;
-    int scripts = 0;               // <script> elements
-    bool noscript_notice = false;  // a <noscript> with text in it
-};
+// A bot challenge stands in the way: its header on a refusal, or its title.
+bool shows_bot_challenge(const FetchTrace& trace, const PageFacts& facts);
+
 RenderSigns render_signs(const QByteArray& utf8_html);
 
 // The history row of one check: Blocked and Error read "Unconfirmed: …".
@@ -74,7 +77,12 @@ HistoryRow history_row(const LinkHealth& health, const QString& page_url,
 QString link_label(const QString& url);
 
 // scheme://host[:port]/path with scheme and host in lower case, the default
-// port, trailing "/", query and fragment removed; empty without authority.
+// port, trailing "/", query and fragment removed, the path's percent-encoding
+// normalised; empty without authority.
 QString link_key(const QString& absolute_url);
+
+// RFC 3986 6.2.2: unreserved characters decoded, hex digits in upper case,
+// other characters that a URL cannot hold encoded as UTF-8.
+QString normalize_percent_encoding(const QString& text);
 
 }  // namespace quorvik

@@ -74,7 +74,8 @@ uint32_t numeric_reference(uint64_t n) {
 }
 
 // Resolves the reference at value[i] == '&'; returns the index after it.
-size_t resolve_reference(std::string_view v, size_t i, std::string& out) {
+// In attributes, a legacy name followed by "=" or a letter or digit stays text.
+size_t resolve_reference(std::string_view v, size_t i, std::string& out, bool in_attribute) {
     const size_t n = v.size();
     size_t p = i + 1;
     if (p < n && v[p] == '#') {
@@ -107,8 +108,9 @@ size_t resolve_reference(std::string_view v, size_t i, std::string& out) {
         const auto it = table.find(v.substr(p, len));
         if (it == table.end()) continue;
         const size_t after = p + len;
-        // In attributes, a legacy name followed by "=" or a letter or digit stays text.
-        if (v[after - 1] != ';' && after < n && (v[after] == '=' || is_alnum(v[after]))) break;
+        if (in_attribute && v[after - 1] != ';' && after < n &&
+            (v[after] == '=' || is_alnum(v[after])))
+            break;
         out += it->second;
         return after;
     }
@@ -116,17 +118,61 @@ size_t resolve_reference(std::string_view v, size_t i, std::string& out) {
     return i + 1;
 }
 
+constexpr std::string_view SPECIAL("&\0", 2);
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+std::string decode(std::string_view value, bool in_attribute, size_t limit) {
+    std::string out;
+    out.reserve(std::min(value.size(), limit));
+    size_t i = 0;
+    while (i < value.size() && out.size() < limit) {
+        const size_t at = value.find_first_of(SPECIAL, i);
+        const size_t run = std::min(value.size(), at) - i;
+        if (run >= limit - out.size()) {
+            // Cut at a character's start.
+            size_t take = std::min(run, limit - out.size());
+            while (take > 0 && take < run &&
+                   (static_cast<unsigned char>(value[i + take]) & 0xC0) == 0x80)
+                --take;
+            out.append(value.substr(i, take));
+            break;
+        }
+        if (at == std::string_view::npos) {
+            out.append(value.substr(i));
+            break;
+        }
+        out.append(value.substr(i, at - i));
+        if (value[at] == '\0') {
+            out += REPLACEMENT;
+            i = at + 1;
+        } else {
+            i = resolve_reference(value, at, out, in_attribute);
+        }
+    }
+    return out;
+}
+
+// A tag with more attributes than this keeps only its last href and src
+// beyond them: the attribute list stays small on hostile tags.
+constexpr size_t MAX_ATTRIBUTES = 1000;
+
 class Scanner {
   public:
-    explicit Scanner(std::string_view html) : s(html), n(html.size()) {}
+    Scanner(std::string_view html, TagHandler& handler) : s(html), n(html.size()), h(handler) {}
 
-    std::vector<std::string> run() {
+    void run() {
+        size_t text_from = 0;
         while (pos < n) {
             const size_t lt = s.find('<', pos);
             if (lt == std::string_view::npos) break;
+            if (lt + 1 >= n) break;
+            const char c = s[lt + 1];
+            if (c != '!' && c != '/' && c != '?' && !is_alpha(c)) {
+                pos = lt + 1;  // a lone "<" is text
+                continue;
+            }
+            _text(text_from, lt);
             pos = lt + 1;
-            if (pos >= n) break;
-            const char c = s[pos];
             if (c == '!') {
                 _markup_declaration();
             } else if (c == '/') {
@@ -140,14 +186,19 @@ class Scanner {
                 }
             } else if (c == '?') {
                 _skip_past('>');
-            } else if (is_alpha(c)) {
+            } else {
                 _tag(true);
             }
+            text_from = pos;
         }
-        return std::move(links);
+        _text(text_from, n);
     }
 
   private:
+    void _text(size_t from, size_t to) {
+        if (to > from) h.text(s.substr(from, to - from));
+    }
+
     void _skip_past(char c) {
         const size_t at = s.find(c, pos);
         pos = at == std::string_view::npos ? n : at + 1;
@@ -184,15 +235,17 @@ class Scanner {
 
     // pos is at the first letter of the name.
     void _tag(bool start) {
-        std::string name;
+        name.clear();
         while (pos < n && !is_space(s[pos]) && s[pos] != '/' && s[pos] != '>') {
-            name += lower(s[pos]);
+            if (s[pos] == '\0')
+                name += REPLACEMENT;
+            else
+                name += lower(s[pos]);
             ++pos;
         }
-        std::string_view href;
-        std::string_view src;
-        bool has_href = false;
-        bool has_src = false;
+        attributes.clear();
+        RawAttribute late_href;
+        RawAttribute late_src;
         for (;;) {
             while (pos < n && (is_space(s[pos]) || s[pos] == '/')) ++pos;
             if (pos >= n) return;  // cut off by the end: no tag
@@ -227,43 +280,40 @@ class Scanner {
                     value = s.substr(from, pos - from);
                 }
             }
-            if (_named(attr, "href")) {
-                href = value;
-                has_href = true;
-            } else if (_named(attr, "src")) {
-                src = value;
-                has_src = true;
-            }
+            if (!start) continue;
+            if (attributes.size() < MAX_ATTRIBUTES)
+                attributes.push_back({attr, value});
+            else if (same_name(attr, "href"))
+                late_href = {attr, value};
+            else if (same_name(attr, "src"))
+                late_src = {attr, value};
         }
-        if (!start) return;
-        if (has_href && !href.empty()) _link(href);
-        if (has_src && !src.empty()) _link(src);
-        if (name == "script" || name == "style") _raw_text(name);
-    }
-
-    static bool _named(std::string_view attr, std::string_view name) {
-        return attr.size() == name.size() &&
-               std::equal(attr.begin(), attr.end(), name.begin(),
-                          [](char a, char b) { return lower(a) == b; });
-    }
-
-    void _link(std::string_view value) {
-        if (value.find('&') == std::string_view::npos) {
-            links.emplace_back(value);
-        } else {
-            links.push_back(decode_attribute_value(value));
+        if (!start) {
+            h.end_tag(name);
+            return;
         }
+        if (!late_href.name.empty()) attributes.push_back(late_href);
+        if (!late_src.name.empty()) attributes.push_back(late_src);
+        h.start_tag(name, attributes);
+        if (name == "script")
+            _script_data();
+        else if (name == "style")
+            _raw_text("style");
     }
 
-    // Skips to the element's end tag: "</name" then a space, "/" or ">".
-    void _raw_text(const std::string& name) {
+    // "</name" then a space, "/" or ">" at p.
+    bool _end_tag_at(size_t p, std::string_view tag) const {
+        const size_t after = p + 2 + tag.size();
+        if (after >= n || s[p] != '<' || s[p + 1] != '/') return false;
+        if (!same_name(s.substr(p + 2, tag.size()), tag)) return false;
+        const char c = s[after];
+        return is_space(c) || c == '/' || c == '>';
+    }
+
+    // Skips to the element's end tag.
+    void _raw_text(std::string_view tag) {
         for (size_t p = s.find("</", pos); p != std::string_view::npos; p = s.find("</", p + 2)) {
-            const size_t after = p + 2 + name.size();
-            if (after > n) break;
-            if (!_named(s.substr(p + 2, name.size()), name)) continue;
-            if (after == n) break;  // "</script" at the very end: no tag
-            const char c = s[after];
-            if (is_space(c) || c == '/' || c == '>') {
+            if (_end_tag_at(p, tag)) {
                 pos = p;
                 return;
             }
@@ -271,32 +321,139 @@ class Scanner {
         pos = n;
     }
 
+    // The letters from p; true when they spell "script" and a space, "/"
+    // or ">" follows. p ends after them.
+    bool _script_word(size_t& p) const {
+        const size_t from = p;
+        while (p < n && is_alpha(s[p])) ++p;
+        return p < n && same_name(s.substr(from, p - from), "script") &&
+               (is_space(s[p]) || s[p] == '/' || s[p] == '>');
+    }
+
+    // Script content with HTML's escaped states: inside "<!--", a
+    // "<script>" opens a stretch where "</script>" does not end the element,
+    // until its own "</script>" or the "-->".
+    void _script_data() {
+        enum { data, escaped, double_escaped } state = data;
+        int dashes = 0;
+        size_t p = pos;
+        while (p < n) {
+            if (state == data) {
+                p = s.find('<', p);
+                if (p == std::string_view::npos) break;
+                if (_end_tag_at(p, "script")) {
+                    pos = p;
+                    return;
+                }
+                if (s.substr(p, 4) == "<!--") {
+                    state = escaped;
+                    dashes = 2;
+                    p += 4;
+                } else {
+                    ++p;
+                }
+                continue;
+            }
+            p = s.find_first_of("-<>", p);
+            if (p == std::string_view::npos) break;
+            const char c = s[p];
+            if (c == '-') {
+                dashes = std::min(dashes + 1, 2);
+                ++p;
+                continue;
+            }
+            if (c == '>') {
+                if (dashes == 2) state = data;
+                dashes = 0;
+                ++p;
+                continue;
+            }
+            dashes = 0;  // '<'
+            if (state == escaped) {
+                if (_end_tag_at(p, "script")) {
+                    pos = p;
+                    return;
+                }
+                ++p;
+                if (p < n && is_alpha(s[p]) && _script_word(p)) state = double_escaped;
+            } else {
+                ++p;
+                if (p < n && s[p] == '/') {
+                    ++p;
+                    if (_script_word(p)) state = escaped;
+                }
+            }
+        }
+        pos = n;
+    }
+
     std::string_view s;
     size_t n;
+    TagHandler& h;
     size_t pos = 0;
-    std::vector<std::string> links;
+    std::string name;
+    std::vector<RawAttribute> attributes;
 };
 
 }  // namespace
 
 std::string decode_attribute_value(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    size_t i = 0;
-    while (i < value.size()) {
-        const size_t amp = value.find('&', i);
-        if (amp == std::string_view::npos) {
-            out.append(value.substr(i));
-            break;
-        }
-        out.append(value.substr(i, amp - i));
-        i = resolve_reference(value, amp, out);
-    }
-    return out;
+    return decode(value, true, std::string::npos);
 }
 
+std::string decode_text(std::string_view text, size_t limit) {
+    return decode(text, false, limit);
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
+}
+
+const RawAttribute* first_attribute(const std::vector<RawAttribute>& attributes,
+                                    std::string_view name) {
+    for (const RawAttribute& a : attributes)
+        if (same_name(a.name, name)) return &a;
+    return nullptr;
+}
+
+const RawAttribute* last_attribute(const std::vector<RawAttribute>& attributes,
+                                   std::string_view name) {
+    for (auto it = attributes.rbegin(); it != attributes.rend(); ++it)
+        if (same_name(it->name, name)) return &*it;
+    return nullptr;
+}
+
+void scan_html(std::string_view html, TagHandler& handler) {
+    Scanner(html, handler).run();
+}
+
+namespace {
+
+// Verification's link rule: href then src of every start tag, the last of each.
+class LinkGatherer : public TagHandler {
+  public:
+    void start_tag(std::string_view, const std::vector<RawAttribute>& attributes) override {
+        for (const char* name : {"href", "src"}) {
+            const RawAttribute* a = last_attribute(attributes, name);
+            if (!a || a->value.empty()) continue;
+            if (a->value.find_first_of(SPECIAL) == std::string_view::npos)
+                links.emplace_back(a->value);
+            else
+                links.push_back(decode_attribute_value(a->value));
+        }
+    }
+    void end_tag(std::string_view) override {}
+    void text(std::string_view) override {}
+    std::vector<std::string> links;
+};
+
+}  // namespace
+
 std::vector<std::string> scan_start_tag_links(std::string_view html) {
-    return Scanner(html).run();
+    LinkGatherer gatherer;
+    scan_html(html, gatherer);
+    return std::move(gatherer.links);
 }
 
 }  // namespace quorvik

@@ -103,6 +103,13 @@ VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace&
                                       const QStringList& expected_urls) {
     if (trace.error.isEmpty())
         return match_expected_links(page_url, drop_invalid_utf8(trace.body), expected_urls);
+    return verdict_from_trace(page_url, trace, PageFacts{}, expected_urls);
+}
+
+VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace& trace,
+                                      const PageFacts& facts, const QStringList& expected_urls) {
+    if (trace.error.isEmpty())
+        return match_expected_links(page_url, facts, drop_invalid_utf8(trace.body), expected_urls);
     VerificationResult result;
     result.checked_url = page_url;
     result.error = trace.error;
@@ -112,15 +119,20 @@ VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace&
 
 VerificationResult match_expected_links(const QString& page_url, const QByteArray& utf8_html,
                                         const QStringList& expected_urls) {
+    return match_expected_links(page_url, read_page_facts(utf8_html), utf8_html, expected_urls);
+}
+
+VerificationResult match_expected_links(const QString& page_url, const PageFacts& facts,
+                                        const QByteArray& utf8_html,
+                                        const QStringList& expected_urls) {
     VerificationResult result;
     result.checked_url = page_url;
 
-    LinkCollector collector;
-    collector.feed(utf8_html);
     const UrlParts base = UrlParts::split(page_url.trimmed());
     QSet<QString> discovered;
     QSet<QString> discovered_paths;
-    for (const QString& link : collector.links) {
+    for (const FactText t : facts.links) {
+        const QString link = facts.text(t);
         if (link.startsWith('#')) continue;
         const UrlParts resolved = UrlParts::split(link.trimmed()).resolved_against(base);
         const QString normal = normalized_parts(resolved);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "automation/fetch_trace.h"
+#include "automation/page_facts.h"
 #include "core/json_text.h"
 
 namespace quorvik {
@@ -52,6 +53,9 @@ FetchTrace fetch_trace_gated(const QString& url, const FetchOptions& options = {
 // The matching rules on a fetched trace: its error, or the links matched.
 VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace& trace,
                                       const QStringList& expected_urls);
+// The same with the facts of the trace's body, read once by the caller.
+VerificationResult verdict_from_trace(const QString& page_url, const FetchTrace& trace,
+                                      const PageFacts& facts, const QStringList& expected_urls);
 
 // Checks that the page links to every expected URL.
 VerificationResult verify_backlink_urls(const QString& page_url, const QStringList& expected_urls,
@@ -59,6 +63,10 @@ VerificationResult verify_backlink_urls(const QString& page_url, const QStringLi
 
 // The matching rules on an HTML text already fetched.
 VerificationResult match_expected_links(const QString& page_url, const QByteArray& utf8_html,
+                                        const QStringList& expected_urls);
+// The same on the page's facts (their links); the text is for the text search.
+VerificationResult match_expected_links(const QString& page_url, const PageFacts& facts,
+                                        const QByteArray& utf8_html,
                                         const QStringList& expected_urls);
 
 // Bytes that are not valid UTF-8 are dropped.

@@ -191,18 +191,19 @@ PassReport Pass::run() {
         VerificationResult plain;
     };
     std::vector<Deferred> deferred;
-    QHash<int, std::pair<FetchTrace, RobotsAnswer>> deferred_pages;
+    QHash<int, std::pair<PageCheck, RobotsAnswer>> deferred_pages;
     auto judge_page = [&](int page, FetchTrace trace, RobotsAnswer robots) {
         ++m_report.pages;
-        const QByteArray html =
-            trace.error.isEmpty() ? drop_invalid_utf8(trace.body) : QByteArray();
+        // Read once for every site on the page, the browser's decision and the history.
+        const QByteArray html = drop_invalid_utf8(trace.body);
         PageCheck judged;
         judged.trace = std::move(trace);
+        judged.facts = std::make_shared<const PageFacts>(read_page_facts(html));
         for (size_t i : sites_of[size_t(page)]) {
             const Check check = _check(i);
             VerificationResult& r = judged.result;
             if (judged.trace.error.isEmpty()) {
-                r = match_expected_links(pages[page], html, check.expected);
+                r = match_expected_links(pages[page], *judged.facts, html, check.expected);
             } else {
                 r = VerificationResult{};
                 r.checked_url = pages[page];
@@ -213,7 +214,7 @@ PassReport Pass::run() {
             if (browser && browser->wants(check.expected, judged)) {
                 if (deferred_pages.contains(page) ||
                     deferred_pages.size() < browser->options().max_pages) {
-                    deferred_pages.insert(page, {judged.trace, robots});
+                    deferred_pages.insert(page, {judged, robots});
                     deferred.push_back({i, page, r});
                     continue;
                 }
@@ -251,9 +252,8 @@ PassReport Pass::run() {
     }
     for (const Deferred& d : deferred) {
         if (options.fetch.cut_short()) break;
-        const auto& [trace, robots] = deferred_pages[d.page];
-        PageCheck plain;
-        plain.trace = trace;
+        const auto& [page_check, robots] = deferred_pages[d.page];
+        PageCheck plain = page_check;
         plain.result = d.plain;
         const Check check = _check(d.site);
         const PageCheck judged = browser->review(pages[d.page], check.expected, std::move(plain));

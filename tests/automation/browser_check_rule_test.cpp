@@ -125,3 +125,19 @@ TEST(BrowserCheckRule, HistoryRowsCarryTheSourceTheNoteAndTheMarks) {
     EXPECT_EQ(blocked.health, Health::blocked);
     EXPECT_EQ(blocked.summary, "Unconfirmed: a bot challenge (HTTP 403) (checked in the browser)");
 }
+
+// The decision, its second reading and the history row share one analysis.
+TEST(BrowserCheckRule, APageIsAnalysedOnce) {
+    const QString url = "https://forum.test/u/brand";
+    const int before = page_facts_reads();
+    PageCheck plain = plain_page_check(url, trace(200, "<p>" + PROSE + "</p>" + LINK), EXPECTED);
+    BrowserChecker checker(BrowserCheckOptions{});
+    EXPECT_FALSE(checker.wants(EXPECTED, plain));
+    plain = checker.review(url, EXPECTED, std::move(plain));
+    const HistoryRow row =
+        page_check_row(plain, url, EXPECTED, "Verified", RobotsAnswer::allowed, 1);
+    EXPECT_EQ(row.health, Health::counts);
+    EXPECT_EQ(row.anchor_texts, QStringList({"Pricing"}));
+    EXPECT_EQ(page_facts_reads() - before, 1);
+    EXPECT_EQ(checker.launches(), 0);
+}

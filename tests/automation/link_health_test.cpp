@@ -3,7 +3,9 @@
 #include "automation/link_health.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QElapsedTimer>
 #include <functional>
 
 #include "automation/robots_cache.h"
@@ -72,6 +74,8 @@ TEST(LinkHealth, FixtureTable) {
          [](const LinkHealth& h) {
              EXPECT_EQ(h.links[0].presence, Presence::anchor);
              EXPECT_EQ(h.links[0].anchor_text, "Brand");
+             EXPECT_EQ(h.links[0].href, PRICING);
+             EXPECT_EQ(h.links[0].moved_to, "");
              EXPECT_EQ(h.summary, "Counts, 2/2 links; indexable; no canonical; 200");
          }},
         {"/ugc",
@@ -190,7 +194,8 @@ TEST(LinkHealth, FixtureTable) {
         {"/base",
          page(R"(<base href="https://brand.test/"><a href="pricing">p</a>)"),
          {PRICING},
-         "Counts"},
+         "Counts",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].href, "pricing"); }},
         {"/area-and-alt",
          page(R"(<map><area href="https://brand.test/pricing" alt="map"></map>)"
               R"(<a href="https://brand.test/"><img alt="Logo"></a>)"),
@@ -221,6 +226,72 @@ TEST(LinkHealth, FixtureTable) {
          {PRICING},
          "Weak"},
         {"/no-expected", page(link_to(PRICING)), {}, ""},
+        // URLs compare with their percent-encoding normalised.
+        {"/my%20page",
+         page(R"(<link rel="canonical" href="/my%20page">)" + link_to(PRICING)),
+         {PRICING},
+         "Counts",
+         [](const LinkHealth& h) { EXPECT_TRUE(h.canonical_self) << h.summary.toStdString(); }},
+        {"/accented",
+         page(R"(<a href="/café">Café</a><a href="https://brand.test/%7Eteam/%c3%a9">t</a>)"),
+         {server.url("/caf%C3%A9"), "https://brand.test/~team/%C3%A9"},
+         "Counts",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].href, QString::fromUtf8("/café")); }},
+        // Each X-Robots-Tag header on its own, though they arrive joined.
+        {"/two-robots-headers",
+         page(link_to(PRICING), 200,
+              {{"X-Robots-Tag", "otherbot: noarchive"}, {"X-Robots-Tag", "noindex"}}),
+         {PRICING},
+         "Hidden",
+         [](const LinkHealth& h) { EXPECT_TRUE(h.noindex); }},
+        // href="" is the page itself; tabs and line breaks are not part of a URL.
+        {"/self", page(R"(<a href="">here</a>)"), {server.url("/self")}, "Counts"},
+        {"/broken-href",
+         page("<a href=\"https://brand.test/pri\n\tcing\r\n\">Brand</a>"),
+         {PRICING},
+         "Counts",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].href, PRICING); }},
+        // A refusal that is no block: the page is there, not indexed.
+        {"/legal", page(link_to(PRICING), 451), {PRICING}, "Hidden"},
+        {"/bad-request", page(link_to(PRICING), 400), {PRICING}, "Hidden"},
+        // A challenge title is the marker, alone or before the site's name.
+        {"/article-title",
+         page("<title>Access denied errors: what they mean</title>" + link_to(PRICING)),
+         {PRICING},
+         "Counts"},
+        {"/challenge-site-title",
+         page("<title> Attention Required! | Forum </title>" + link_to(PRICING)),
+         {PRICING},
+         "Blocked"},
+        // Script text as HTML reads it: "<!--<script>" hides the inner end tag.
+        {"/escaped-script",
+         page("<script><!--<script>var s='</script>" + link_to(PRICING) + "';--></script><p>x</p>"),
+         {PRICING},
+         "Text only",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].presence, Presence::text_only); }},
+        {"/nul",
+         page(QByteArray("<a href=\"https://brand.test/pricing\">Br\0and</a>", 47)),
+         {PRICING},
+         "Counts",
+         [](const LinkHealth& h) {
+             EXPECT_EQ(h.links[0].anchor_text, QString::fromUtf8("Br\xEF\xBF\xBD"
+                                                                 "and"));
+         }},
+        // Where a lost link points now: another URL on its host, no other expected one.
+        {"/moved",
+         page(link_to(HOME) + R"(<a href="https://mirror.test/x">m</a>)" +
+              R"(<a href="https://WWW.Brand.test/plans?a=1#top">Plans</a>)"),
+         {PRICING, HOME},
+         "Missing",
+         [](const LinkHealth& h) {
+             EXPECT_EQ(h.links[0].moved_to, "https://WWW.Brand.test/plans?a=1");
+             EXPECT_EQ(h.links[1].moved_to, "");
+         }},
+        {"/not-moved",
+         page(link_to(HOME)),
+         {PRICING, HOME},
+         "Missing",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].moved_to, ""); }},
     };
     for (const Row& row : rows)
         if (row.response.status != 200 || !row.response.body.isEmpty() ||
@@ -229,7 +300,7 @@ TEST(LinkHealth, FixtureTable) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         const LinkHealth h = check(server.url(row.path), row.expected);
-        EXPECT_EQ(h.code, row.code) << h.summary.toStdString();
+        EXPECT_EQ(health_text(h.code), row.code) << h.summary.toStdString();
         if (row.more) row.more(h);
     }
     // Every origin's robots.txt was asked for once.
@@ -243,7 +314,7 @@ TEST(LinkHealth, RobotsTxtThatCannotBeReadIsUnknownNotHidden) {
     busy.route("/page", page(link_to(PRICING)));
     const LinkHealth h = check(busy.url("/page"), {PRICING});
     EXPECT_EQ(h.robots, RobotsAnswer::unknown);
-    EXPECT_EQ(h.code, "Counts");
+    EXPECT_EQ(h.code, Health::counts);
     EXPECT_TRUE(h.summary.contains("robots.txt unknown")) << h.summary.toStdString();
 
     TestHttpServer missing;  // no robots.txt at all: 404, everything allowed
@@ -267,4 +338,101 @@ TEST(RobotsCache, OneDayPerOrigin) {
     cut.cancelled = true;
     cache.store(RobotsCache::robots_url("https://cut.test/"), cut, 1000);
     EXPECT_EQ(cache.answer("https://cut.test/", 1000), std::nullopt);
+}
+
+TEST(LinkHealth, HistoryRowCarriesAnchorsHrefsAndMoves) {
+    FetchTrace t;
+    t.requested_url = t.final_url = "https://forum.test/u/brand";
+    t.status = 200;
+    t.body = R"(<a href="/go?to=x">x</a><a href=" https://brand.test/pricing/ ">Our prices</a>)"
+             R"(<a href="https://www.brand.test/new-docs">Docs</a>)";
+    const QStringList expected = {PRICING, "", "https://brand.test/docs"};
+    const LinkHealth h = assess_link_health(t, expected, RobotsAnswer::allowed);
+    EXPECT_EQ(h.code, Health::missing);
+    const HistoryRow row = history_row(h, t.final_url, expected, "Needs Follow-Up", 1);
+    EXPECT_EQ(row.health, Health::missing);
+    EXPECT_EQ(row.expected, PRICING + "\nhttps://brand.test/docs");
+    EXPECT_EQ(row.anchor_texts, QStringList({"Our prices", ""}));
+    EXPECT_EQ(row.hrefs, QStringList({" https://brand.test/pricing/ ", ""}));
+    EXPECT_EQ(row.moved_to, QStringList({"", "https://www.brand.test/new-docs"}));
+    EXPECT_TRUE(row.lost_reason.isEmpty());
+    EXPECT_TRUE(row.change_reason.isEmpty());
+
+    // No expected URL: no verdict on links.
+    EXPECT_EQ(assess_link_health(t, {}, RobotsAnswer::allowed).code, Health::none);
+}
+
+namespace {
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QByteArray repeated(const QByteArray& piece, int times) {
+    return piece.repeated(times);
+}
+
+}  // namespace
+
+// Pages built to break tree builders: each is read in one linear pass,
+// within 150 ms per MB (asserted loosely) and 4x its size plus 16 MB.
+TEST(LinkHealth, HostilePagesStayLinear) {
+    const QByteArray link = link_to(PRICING);
+    const QByteArray huge_text = repeated("word ", 400'000);
+    const struct {
+        const char* name;
+        QByteArray html;
+        Health code;
+        std::function<void(const PageFacts&, const LinkHealth&)> more = {};
+    } pages[] = {
+        {"unclosed b i u", repeated("<b><i><u>", 5'000) + "text" + link, Health::counts},
+        {"unclosed font", repeated("<font size=2>", 20'000) + link, Health::counts},
+        {"nested spans", repeated("<span>", 300'000) + link + repeated("</span>", 300'000),
+         Health::counts},
+        {"nested anchors", repeated("<a href=/x>x", 100'000) + link, Health::counts,
+         [](const PageFacts& f, const LinkHealth& h) {
+             EXPECT_EQ(f.anchors.size(), 100'001u);
+             EXPECT_EQ(f.text(f.text_of(f.anchors[0])), "x");  // closed by the next <a>
+             EXPECT_EQ(h.links[0].anchor_text, "Brand");
+         }},
+        {"nested noscript", repeated("<noscript>", 100'000) + link, Health::counts,
+         [](const PageFacts&, const LinkHealth& h) { EXPECT_TRUE(h.links[0].in_noscript); }},
+        {"nested templates", repeated("<template>", 100'000) + link, Health::counts},
+        {"unterminated comment", link + "<!--" + repeated("<a href=/z>", 200'000), Health::counts,
+         [](const PageFacts& f, const LinkHealth&) { EXPECT_EQ(f.anchors.size(), 1u); }},
+        {"unterminated attribute", link + "<a title=\"" + huge_text, Health::counts},
+        {"unclosed anchor over a long text", "<a href=\"" + PRICING.toUtf8() + "\">" + huge_text,
+         Health::counts,
+         [](const PageFacts&, const LinkHealth& h) {
+             EXPECT_EQ(h.links[0].anchor_text.size(), 1000);
+         }},
+        {"unclosed title", "<title>" + huge_text + link, Health::counts,
+         [](const PageFacts& f, const LinkHealth&) { EXPECT_EQ(f.title.size(), 1000); }},
+        {"many attributes", "<a" + repeated(" x", 200'000) + " href=" + PRICING.toUtf8() + ">",
+         Health::counts},
+        {"script escape never closed",
+         "<script><!--" + repeated("<script><a href=/s></script>", 50'000) + link,
+         Health::text_only,
+         [](const PageFacts& f, const LinkHealth&) { EXPECT_TRUE(f.anchors.empty()); }},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.name);
+        FetchTrace t;
+        t.requested_url = t.final_url = "https://forum.test/u/brand";
+        t.status = 200;
+        t.body = p.html;
+        const long rss_before = peak_rss_kib();
+        QElapsedTimer clock;
+        clock.start();
+        const PageFacts facts = read_page_facts(t.body);
+        const LinkHealth h = assess_link_health(t, facts, {PRICING}, RobotsAnswer::allowed);
+        const qint64 ms = clock.elapsed();
+        const double mb = double(p.html.size()) / (1024 * 1024);
+        EXPECT_LT(ms, 2000) << mb << " MB";
+        EXPECT_LT(peak_rss_kib() - rss_before, long(4 * p.html.size() / 1024) + 16 * 1024);
+        EXPECT_EQ(h.code, p.code) << h.summary.toStdString();
+        if (p.more) p.more(facts, h);
+    }
 }
