@@ -787,8 +787,8 @@ TEST(Screenshots, EveryTabPresetAndDialog) {
     ASSERT_NE(setup, nullptr);
     shoot(setup, "dialog_website_setup");
     // Scrolled down to the business address.
-    setup->findChild<QScrollArea*>()->ensureWidgetVisible(
-        setup->findChild<QWidget*>("address_heading"), 0, 0);
+    setup->findChild<QScrollArea*>()->ensureWidgetVisible(setup->findChild<QWidget*>("country"), 0,
+                                                          20);
     each(setup, "website_setup_address");
     ProfilePlatform platform;
     platform.name = "LinkedIn Company";
