@@ -56,7 +56,7 @@ struct FillOptions {
 // leaves such boxes alone.
 struct PurposeValues {
     QString listing_name;  // a company, business, listing or site name or title
-    QString website;       // one website box no row or link pass found
+    QString website;       // for one website box no row took; further ones are the link passes'
     QString anchor_text;   // link text, anchor text, link title
     QString description;   // long and short description boxes (cut to fit)
     QString email;
