@@ -170,7 +170,13 @@ void MainApplication::_show_loaded_state(const QStringList& interrupted) {
 }
 
 void MainApplication::_wire_autosave(const QStringList& interrupted, int replaced) {
-    // Workers read the brand from a copy that follows every edit.
+    // Workers read the brand from a copy that follows every edit; listings'
+    // keyword boxes take the SEO tab's secondary keywords.
+    m_state.seo_secondary_keywords = m_seo_tab->page_vars.value("secondary_keywords");
+    if (m_state.seo_secondary_keywords) {
+        connect(m_state.seo_secondary_keywords, &BoundText::changed, this,
+                [this] { m_state._publish_brand_snapshot(); });
+    }
     m_state._publish_brand_snapshot();
     for (BoundText* var : m_state.profile_vars) {
         connect(var, &BoundText::changed, this, [this] { m_state._publish_brand_snapshot(); });

@@ -2,200 +2,26 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "automation/field_page.h"
 #include "core/models.h"
+#include "core/storage.h"
+#include "core/templates.h"
 
 namespace quorvik::fields {
 
 namespace {
 
-// Describes every input and text area of the page in one call, and which of
-// them each selector matches. Each field is tagged with a number, so that a
-// fill reaches the same element even if the page has changed meanwhile.
-const char* const kCollectScript = R"JS((rowSelectors, linkSelectors) => {
-  const all = [];
-  const visit = (root) => {
-    const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT);
-    for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-      if (n.localName === 'input' || n.localName === 'textarea') all.push(n);
-      if (n.shadowRoot) visit(n.shadowRoot);
-    }
-  };
-  visit(document);
-  const state = window.__quorvikFields || (window.__quorvikFields = { next: 1 });
-  const noTyping = ['hidden', 'checkbox', 'radio', 'button', 'submit', 'reset', 'file', 'image',
-                    'range', 'color', 'date', 'time', 'datetime-local', 'month', 'week'];
-  const root = document.documentElement;
-  const body = document.body || root;
-  const pageW = Math.max(root.scrollWidth, body.scrollWidth, innerWidth);
-  const pageH = Math.max(root.scrollHeight, body.scrollHeight, innerHeight);
-  const parentOf = (a) => a.parentElement || (a.getRootNode() && a.getRootNode().host) || null;
-  const clipRect = (s) => {
-    const m = /^rect\(([^)]*)\)/.exec(s.clip || '');
-    if (!m || (s.position !== 'absolute' && s.position !== 'fixed')) return null;
-    const v = m[1].split(/[ ,]+/).map(parseFloat);
-    return v.length === 4 && v.every((x) => !isNaN(x)) ? v : null;
-  };
-  // Why a person would not see the field, or '' when it can be seen.
-  const unseen = (el) => {
-    if (typeof el.checkVisibility === 'function' &&
-        !el.checkVisibility({ opacityProperty: true, visibilityProperty: true })) return 'hidden';
-    const r = el.getBoundingClientRect();
-    if (!(r.width > 1 && r.height > 1)) return 'hidden';
-    if (getComputedStyle(el).visibility !== 'visible') return 'hidden';
-    const left = r.left + scrollX, top = r.top + scrollY;
-    if (left + r.width <= 0 || top + r.height <= 0 || left >= pageW || top >= pageH)
-      return 'off the page';
-    let box = { l: r.left, t: r.top, r: r.right, b: r.bottom };
-    for (let a = el; a && a.nodeType === 1; a = parentOf(a)) {
-      const s = getComputedStyle(a);
-      if (parseFloat(s.opacity) === 0) return 'hidden';
-      if (a.getAttribute('aria-hidden') === 'true') return 'hidden';
-      if (/inset\(\s*50%/.test(s.clipPath || '')) return 'clipped';
-      const c = clipRect(s);
-      if (c && (c[2] - c[0] <= 1 || c[1] - c[3] <= 1)) return 'clipped';
-      if (a !== el && (/hidden|clip/.test(s.overflowX) || /hidden|clip/.test(s.overflowY))) {
-        const ar = a.getBoundingClientRect();
-        if (/hidden|clip/.test(s.overflowX)) { box.l = Math.max(box.l, ar.left); box.r = Math.min(box.r, ar.right); }
-        if (/hidden|clip/.test(s.overflowY)) { box.t = Math.max(box.t, ar.top); box.b = Math.min(box.b, ar.bottom); }
-        if (box.r - box.l <= 1 || box.b - box.t <= 1) return 'clipped';
-      }
-    }
-    return '';
-  };
-  const text = (t) => String(t || '').replace(/\s+/g, ' ').trim().slice(0, 120);
-  const labelOf = (el) => {
-    let t = '';
-    if (el.labels && el.labels.length) {
-      const l = el.labels[0].cloneNode(true);
-      l.querySelectorAll('input, select, textarea, option').forEach((n) => n.remove());
-      t = l.textContent;
-    }
-    if (!text(t)) t = el.getAttribute('aria-label') || '';
-    if (!text(t) && el.getAttribute('aria-labelledby')) {
-      t = el.getAttribute('aria-labelledby').split(/\s+/)
-            .map((id) => { const n = document.getElementById(id); return n ? n.textContent : ''; })
-            .join(' ');
-    }
-    return text(t);
-  };
-  const keyOf = (el) => {
-    if (!el.__quorvikKey) el.__quorvikKey = state.next++;
-    if (el.getAttribute('data-quorvik-field') !== String(el.__quorvikKey))
-      el.setAttribute('data-quorvik-field', String(el.__quorvikKey));
-    return el.__quorvikKey;
-  };
-  const fields = all.map((el) => {
-    const type = el.localName === 'input' ? String(el.type || 'text').toLowerCase() : '';
-    return {
-      key: keyOf(el), tag: el.localName, type,
-      name: el.getAttribute('name') || '', id: el.id || '',
-      autocomplete: el.getAttribute('autocomplete') || '',
-      label: labelOf(el), placeholder: el.getAttribute('placeholder') || '',
-      typeable: !noTyping.includes(type),
-      unseen: unseen(el),
-      disabled: el.matches(':disabled') || !!el.closest('[aria-disabled="true" i]'),
-      readonly: el.readOnly === true,
-    };
-  });
-  const matching = (selectors) => selectors.map((s) => {
-    try { return all.filter((el) => el.matches(s)).map((el) => el.__quorvikKey); }
-    catch (e) { return null; }
-  });
-  return JSON.stringify({ fields, rows: matching(rowSelectors), links: matching(linkSelectors) });
-})JS";
-
-struct Field {
-    int key = 0;
-    int position = 0;  // document order
-    FieldFacts facts;
-    bool typeable = false;
-    QString unseen;
-    bool disabled = false;
-    bool readonly = false;
-
-    bool usable() const { return typeable && unseen.isEmpty() && !disabled && !readonly; }
-    QString display() const {
-        for (const QString& s : {facts.label, facts.placeholder, facts.name, facts.id}) {
-            if (!s.isEmpty()) return s;
-        }
-        return facts.tag;
-    }
-    QString selector() const { return QString("[data-quorvik-field=\"%1\"]").arg(key); }
-};
-
-struct Snapshot {
-    std::vector<Field> fields;
-    std::map<int, size_t> by_key;
-    std::vector<std::vector<int>> rows;
-    std::vector<std::vector<int>> links;
-
-    const Field* field(int key) const {
-        auto it = by_key.find(key);
-        return it == by_key.end() ? nullptr : &fields[it->second];
-    }
-};
-
-QString js_value(const Json& j) {
-    return QString::fromStdString(j.dump(-1, ' ', true));
-}
-
-std::vector<std::vector<int>> key_lists(const Json& lists) {
-    std::vector<std::vector<int>> out;
-    for (const Json& list : lists) {
-        std::vector<int> keys;
-        if (list.is_array()) {
-            for (const Json& k : list) keys.push_back(k.get<int>());
-        }
-        out.push_back(std::move(keys));
-    }
-    return out;
-}
-
-Snapshot collect(browser::Page& page, const std::vector<FieldRow>& rows,
-                 const std::vector<LinkPass>& passes) {
-    Json row_selectors = Json::array(), link_selectors = Json::array();
-    for (const FieldRow& r : rows) row_selectors.push_back(r.selector.toStdString());
-    for (const LinkPass& p : passes) link_selectors.push_back(p.selector.toStdString());
-    const Json value = page.evaluate(QString("(%1)(%2, %3)")
-                                         .arg(QString::fromUtf8(kCollectScript),
-                                              js_value(row_selectors), js_value(link_selectors)));
-    const Json parsed =
-        value.is_string() ? Json::parse(value.get<std::string>(), nullptr, false) : Json();
-    if (!parsed.is_object()) throw browser::BrowserError("The page returned no list of fields.");
-    Snapshot s;
-    for (const Json& f : parsed.value("fields", Json::array())) {
-        Field field;
-        field.key = f.value("key", 0);
-        field.position = int(s.fields.size());
-        field.facts.tag = qs(f.value("tag", std::string()));
-        field.facts.type = qs(f.value("type", std::string()));
-        field.facts.name = qs(f.value("name", std::string()));
-        field.facts.id = qs(f.value("id", std::string()));
-        field.facts.autocomplete = qs(f.value("autocomplete", std::string()));
-        field.facts.label = qs(f.value("label", std::string()));
-        field.facts.placeholder = qs(f.value("placeholder", std::string()));
-        field.typeable = f.value("typeable", false);
-        field.unseen = qs(f.value("unseen", std::string()));
-        field.disabled = f.value("disabled", false);
-        field.readonly = f.value("readonly", false);
-        s.by_key[field.key] = s.fields.size();
-        s.fields.push_back(std::move(field));
-    }
-    s.rows = key_lists(parsed.value("rows", Json::array()));
-    s.links = key_lists(parsed.value("links", Json::array()));
-    s.rows.resize(rows.size());
-    s.links.resize(passes.size());
-    return s;
-}
-
 // A password is typed only where the page masks it: a text field whose name
 // mentions a password ("New Application Password Name") shows it to anyone.
-bool is_password_box(const Field& f) {
+bool is_password_box(const PageField& f) {
     return f.facts.tag == "input" && f.facts.type == "password";
 }
 
@@ -206,12 +32,56 @@ bool fits(Purpose row, Purpose field) {
     return row == Purpose::Unknown && field == Purpose::Text;
 }
 
+bool is_text(Purpose p) {
+    return p == Purpose::Text || p == Purpose::ShortText;
+}
+
+// What the by-purpose pass says it typed, for the log.
+QString phrase_of(Purpose p) {
+    switch (p) {
+        case Purpose::Company:
+            return "the brand name";
+        case Purpose::Website:
+            return "the website";
+        case Purpose::Anchor:
+            return "the anchor text";
+        case Purpose::Text:
+            return "the description";
+        case Purpose::ShortText:
+            return "the short description";
+        case Purpose::Email:
+            return "the e-mail";
+        case Purpose::FullName:
+            return "the founder's name";
+        case Purpose::Image:
+            return "the logo";
+        case Purpose::Keywords:
+            return "the keywords";
+        case Purpose::Social:
+            return "the social profile";
+        default:
+            return "the address";
+    }
+}
+
+// Pages give back what was typed with CR LF as LF, and URL and e-mail boxes
+// without surrounding blanks.
+bool same_value(QString typed, QString held) {
+    typed.replace("\r\n", "\n");
+    held.replace("\r\n", "\n");
+    return typed == held || typed.trimmed() == held.trimmed();
+}
+
 class Filler {
   public:
-    Filler(browser::Page& page, const std::vector<FieldRow>& rows,
-           const std::vector<LinkPass>& passes, const FillOptions& options,
+    Filler(browser::Page& page, const FillPlan& plan,
            const std::function<void(const QString&)>& log)
-        : m_page(page), m_rows(rows), m_passes(passes), m_options(options), m_log(log) {}
+        : m_page(page),
+          m_plan(plan),
+          m_rows(plan.rows),
+          m_passes(plan.passes),
+          m_options(plan.options),
+          m_log(log) {}
 
     int run() {
         const QDeadlineTimer window(std::max(0, m_options.window_ms), Qt::PreciseTimer);
@@ -222,7 +92,7 @@ class Filler {
         bool first = true;
         std::vector<bool> done(m_rows.size(), false);
         for (;;) {
-            const Snapshot s = collect_or_empty();
+            const PageSnapshot s = collect_or_empty();
             // A page still adding fields may be about to add a missing one.
             if (settle_ms >= 0 && !first && s.fields.size() != field_count)
                 missing_until = QDeadlineTimer(std::max(settle_ms, 500), Qt::PreciseTimer);
@@ -233,9 +103,9 @@ class Filler {
             for (size_t i = 0; i < m_rows.size(); ++i) {
                 if (done[i] || m_rows[i].value.isEmpty()) continue;
                 bool not_ready = false, has = false;
-                const Field* chosen = pick(s, i, not_ready, has);
+                const PageField* chosen = pick(s, i, not_ready, has);
                 had_candidate[i] = has;
-                if (chosen && fill(*chosen, m_rows[i].value, window)) {
+                if (chosen && fill(*chosen, m_rows[i].value, window, is_text(m_rows[i].purpose))) {
                     done[i] = true;
                     m_owner[chosen->key] = int(i);
                     continue;
@@ -247,8 +117,8 @@ class Filler {
             }
             for (size_t i = 0; i < m_rows.size(); ++i) {
                 if (done[i] || m_rows[i].value.isEmpty() || had_candidate[i]) continue;
-                if (const Field* added = declared(s, i);
-                    added && fill(*added, m_rows[i].value, window)) {
+                if (const PageField* added = declared(s, i);
+                    added && fill(*added, m_rows[i].value, window, is_text(m_rows[i].purpose))) {
                     done[i] = true;
                     m_owner[added->key] = int(i);
                 }
@@ -258,14 +128,19 @@ class Filler {
             if (!waiting || window.hasExpired()) break;
             QThread::msleep(100);
         }
+        by_purpose(collect_or_empty(), window);
         link_passes();
+        read_back();
         return m_count;
     }
 
   private:
-    Snapshot collect_or_empty() {
+    PageSnapshot collect_or_empty() {
         try {
-            return collect(m_page, m_rows, m_passes);
+            QStringList rows, links;
+            for (const FieldRow& r : m_rows) rows << r.selector;
+            for (const LinkPass& p : m_passes) links << p.selector;
+            return collect_fields(m_page, rows, links);
         } catch (const browser::BrowserClosedError&) {
             throw;
         } catch (const browser::BrowserError&) {
@@ -280,10 +155,10 @@ class Filler {
     }
 
     // The first selector match that a person would fill with the row's value.
-    const Field* pick(const Snapshot& s, size_t row, bool& not_ready, bool& had_candidate) {
+    const PageField* pick(const PageSnapshot& s, size_t row, bool& not_ready, bool& had_candidate) {
         const FieldRow& r = m_rows[row];
         for (int key : s.rows[row]) {
-            const Field* f = s.field(key);
+            const PageField* f = s.field(key);
             if (!f || !f->typeable) continue;
             if (auto it = m_owner.find(key); it != m_owner.end() && it->second != int(row))
                 continue;
@@ -296,6 +171,12 @@ class Filler {
             if (!fits(r.purpose, reading.purpose)) {
                 note(QString("Skipped '%1' for %2 (%3).")
                          .arg(f->display(), r.phrase, reading.reason));
+                continue;
+            }
+            // A box on a step not shown yet is the user's for later, and
+            // leaves room for one on the step in view.
+            if (f->hidden_step) {
+                note_hidden_step(*f);
                 continue;
             }
             // A disabled or read-only match ("Usernames cannot be changed")
@@ -311,11 +192,11 @@ class Filler {
     }
 
     // A usable, unclaimed field that declares the row's value itself.
-    const Field* declared(const Snapshot& s, size_t row) {
+    const PageField* declared(const PageSnapshot& s, size_t row) {
         const FieldRow& r = m_rows[row];
         if (!r.may_add || r.purpose == Purpose::Unknown || r.purpose == Purpose::Other)
             return nullptr;
-        for (const Field& f : s.fields) {
+        for (const PageField& f : s.fields) {
             if (!f.usable() || m_owner.count(f.key)) continue;
             const PurposeReading reading = read_purpose(f.facts);
             if (reading.purpose != r.purpose || reading.confirmation) continue;
@@ -336,7 +217,8 @@ class Filler {
     }
 
     // A second password or e-mail field after a filled one takes the same value.
-    void confirm(const Snapshot& s, const std::vector<bool>& done, const QDeadlineTimer& window) {
+    void confirm(const PageSnapshot& s, const std::vector<bool>& done,
+                 const QDeadlineTimer& window) {
         for (size_t i = 0; i < m_rows.size(); ++i) {
             const FieldRow& r = m_rows[i];
             if (!done[i] || (r.purpose != Purpose::Password && r.purpose != Purpose::Email))
@@ -345,9 +227,9 @@ class Filler {
             for (const auto& [key, owner] : m_owner) {
                 if (owner == int(i)) first = key;
             }
-            const Field* filled = s.field(first);
+            const PageField* filled = s.field(first);
             if (!filled || m_confirmed.count(first)) continue;
-            for (const Field& f : s.fields) {
+            for (const PageField& f : s.fields) {
                 if (f.position <= filled->position || m_owner.count(f.key)) continue;
                 const PurposeReading reading = read_purpose(f.facts);
                 const bool same_kind = r.purpose == Purpose::Password
@@ -367,21 +249,99 @@ class Filler {
         }
     }
 
+    bool website_filled() const {
+        if (m_website_by_purpose) return true;
+        for (const auto& [key, owner] : m_owner) {
+            if (owner >= 0 && m_rows[size_t(owner)].purpose == Purpose::Website) return true;
+        }
+        return false;
+    }
+
+    void note_hidden_step(const PageField& f) {
+        note(QString("Left '%1' alone (it is on a step of the form not shown yet).")
+                 .arg(f.display()));
+    }
+
+    // Each box no row took gets the value of what it asks for, if the run
+    // has one: the listing's name, its link text, a short description...
+    void by_purpose(const PageSnapshot& s, const QDeadlineTimer& window) {
+        const PurposeValues& values = m_plan.by_purpose;
+        for (const PageField& f : s.fields) {
+            if (!f.typeable || m_owner.count(f.key)) continue;
+            const PurposeReading reading = read_purpose(f.facts);
+            if (reading.confirmation) continue;
+            const QString value = values.value_for(reading);
+            if (value.isEmpty()) continue;
+            // The website goes into one box; further link boxes are the link passes'.
+            if (reading.purpose == Purpose::Website && website_filled()) continue;
+            if (!f.usable()) {
+                if (f.hidden_step) note_hidden_step(f);
+                continue;
+            }
+            note(QString("Added '%1' for %2 (%3).")
+                     .arg(f.display(), phrase_of(reading.purpose), reading.reason));
+            if (!fill(f, value, window, is_text(reading.purpose))) continue;
+            m_owner[f.key] = -2;
+            if (reading.purpose == Purpose::Website) m_website_by_purpose = true;
+        }
+    }
+
+    // Reads back what each filled box holds; a box that lost or changed its
+    // value (a page's script, a dropped character) is filled once more.
+    void read_back() {
+        if (m_typed.empty()) return;
+        std::vector<int> keys;
+        for (const auto& [key, typed] : m_typed) keys.push_back(key);
+        auto differing = [&](const std::vector<int>& which) {
+            std::vector<std::pair<int, QString>> out;
+            std::vector<std::optional<QString>> held;
+            try {
+                held = read_values(m_page, which);
+            } catch (const browser::BrowserClosedError&) {
+                throw;
+            } catch (const browser::BrowserError&) {
+                return out;  // the page went away under the script
+            }
+            for (size_t i = 0; i < which.size(); ++i) {
+                if (held[i] && !same_value(m_typed[which[i]].value, *held[i]))
+                    out.emplace_back(which[i], *held[i]);
+            }
+            return out;
+        };
+        std::vector<int> again;
+        for (const auto& [key, held] : differing(keys)) {
+            const Typed& t = m_typed[key];
+            try {
+                m_page.fill(QString("[data-quorvik-field=\"%1\"]").arg(key), t.value, 1000);
+            } catch (const browser::BrowserClosedError&) {
+                throw;
+            } catch (const browser::BrowserError&) {
+            }
+            again.push_back(key);
+        }
+        if (again.empty()) return;
+        for (const auto& [key, held] : differing(again)) {
+            const Typed& t = m_typed[key];
+            note(QString("'%1' holds \"%2\", not the \"%3\" typed into it.")
+                     .arg(t.display, held, t.value));
+        }
+    }
+
     void link_passes() {
         bool any = false;
         for (const LinkPass& p : m_passes) any = any || !p.values.isEmpty();
         if (!any) return;
-        const Snapshot s = collect_or_empty();
+        const PageSnapshot s = collect_or_empty();
         for (size_t j = 0; j < m_passes.size() && j < s.links.size(); ++j) {
             const LinkPass& pass = m_passes[j];
             qsizetype next = 0;
             for (int key : s.links[j]) {
                 if (next >= pass.values.size()) break;
-                const Field* f = s.field(key);
+                const PageField* f = s.field(key);
                 if (!f || !f->usable()) continue;
                 if (auto it = m_owner.find(key);
-                    it != m_owner.end() && it->second >= 0 &&
-                    m_rows[size_t(it->second)].purpose != Purpose::Website)
+                    it != m_owner.end() &&
+                    (it->second < 0 || m_rows[size_t(it->second)].purpose != Purpose::Website))
                     continue;
                 const PurposeReading reading = read_purpose(f->facts);
                 if (!fits(Purpose::Website, reading.purpose) && reading.purpose != Purpose::Text) {
@@ -394,11 +354,16 @@ class Filler {
         }
     }
 
-    bool fill(const Field& f, const QString& value, const QDeadlineTimer& window) {
+    // A text is cut to what the box takes at a whole word; the box would cut
+    // it mid-word.
+    bool fill(const PageField& f, const QString& value, const QDeadlineTimer& window,
+              bool is_text_value = false) {
         const int timeout = int(std::max<qint64>(500, window.remainingTime()));
+        const QString typed = is_text_value ? fit_to_length(value, f.max_length) : value;
         try {
-            m_page.fill(f.selector(), value, timeout);
+            m_page.fill(f.selector(), typed, timeout);
             ++m_count;
+            m_typed[f.key] = {typed, f.display()};
             return true;
         } catch (const browser::BrowserClosedError&) {
             throw;
@@ -407,13 +372,21 @@ class Filler {
         }
     }
 
+    struct Typed {
+        QString value;
+        QString display;
+    };
+
     browser::Page& m_page;
+    const FillPlan& m_plan;
     const std::vector<FieldRow>& m_rows;
     const std::vector<LinkPass>& m_passes;
     const FillOptions& m_options;
     const std::function<void(const QString&)>& m_log;
     std::map<int, int> m_owner;  // field key -> row, -1 for a confirmation
     std::set<int> m_confirmed;
+    std::map<int, Typed> m_typed;  // what each filled box was last given
+    bool m_website_by_purpose = false;
     QSet<QString> m_logged;
     int m_count = 0;
 };
@@ -422,7 +395,7 @@ class Filler {
 
 int fill_fields(browser::Page& page, const FillPlan& plan,
                 const std::function<void(const QString&)>& log) {
-    return Filler(page, plan.rows, plan.passes, plan.options, log).run();
+    return Filler(page, plan, log).run();
 }
 
 int open_form(browser::Page& page, const QString& url, int navigation_timeout_ms) {
@@ -438,6 +411,97 @@ FillPlan after_waiting(FillPlan plan, int waited_ms) {
     if (waited_ms < kIdleCapMs)
         plan.options.missing_wait_ms = std::max(0, kQuietLateFieldMs - waited_ms);
     return plan;
+}
+
+QString PurposeValues::value_for(const PurposeReading& reading) const {
+    switch (reading.purpose) {
+        case Purpose::Company:
+            return listing_name;
+        case Purpose::Website:
+            return website;
+        case Purpose::Anchor:
+            return anchor_text;
+        case Purpose::Text:
+        case Purpose::ShortText:
+            return description;
+        case Purpose::Email:
+            return email;
+        case Purpose::FullName:
+            return person_name;
+        case Purpose::Image:
+            return logo;
+        case Purpose::Keywords:
+            return keywords;
+        case Purpose::Social:
+            return social_link(reading.service, same_as);
+        case Purpose::Street:
+            return street_address;
+        case Purpose::City:
+            return city;
+        case Purpose::Region:
+            return region;
+        case Purpose::PostalCode:
+            return postal_code;
+        case Purpose::Country:
+            return country;
+        default:
+            return {};  // a back link, a category, a price: the user's choice
+    }
+}
+
+QString social_link(const QString& service, const QStringList& same_as) {
+    if (service.isEmpty()) return {};
+    for (const QString& link : same_as) {
+        const QUrl url(link.trimmed());
+        QString host = url.host().toLower();
+        if (host.startsWith("www.")) host = host.mid(4);
+        if (host.startsWith("m.")) host = host.mid(2);
+        if (host.isEmpty()) continue;
+        const bool same = service == "mastodon"
+                              ? host.contains("mastodon") || host.contains("toot")
+                              : host == service || host.endsWith("." + service) ||
+                                    (service == "x.com" && host == "twitter.com") ||
+                                    (service == "facebook.com" && host == "fb.com") ||
+                                    (service == "youtube.com" && host == "youtu.be");
+        if (same) return link.trimmed();
+    }
+    return {};
+}
+
+PurposeValues purpose_values(const Json& brand, const QString& website, const QString& email,
+                             const QString& anchor_text, const QString& description) {
+    // A value still at a template's placeholder is nobody's.
+    auto own = [&](const char* key) {
+        const QString v = brand_text(brand, key).trimmed();
+        if (v.isEmpty() || v == qs(profile_default(key))) return QString();
+        if (v.startsWith(QString::fromUtf8(PLACEHOLDER_SITE_URL), Qt::CaseInsensitive))
+            return QString();
+        return v;
+    };
+    PurposeValues v;
+    v.listing_name = brand_text(brand, "site_name").trimmed();
+    v.website = website;
+    v.anchor_text = anchor_text;
+    v.description = description;
+    v.email = email;
+    v.person_name = own("founder_name");
+    v.logo = own("logo_url");
+    for (const QString& link : brand_text(brand, "same_as_links")
+                                   .split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts))
+        v.same_as << link;
+    QString keywords = brand_text(brand, "secondary_keywords").trimmed();
+    QStringList template_keywords{
+        qs(json_to_text(DEFAULT_SEO_STATE.value("secondary_keywords", Json())))};
+    for (auto it = TEMPLATES.begin(); it != TEMPLATES.end(); ++it)
+        template_keywords << qs(json_to_text(
+            it.value().value("seo", Json::object()).value("secondary_keywords", Json())));
+    if (!template_keywords.contains(keywords)) v.keywords = keywords;
+    v.street_address = brand_text(brand, "street_address").trimmed();
+    v.city = brand_text(brand, "city").trimmed();
+    v.region = brand_text(brand, "region").trimmed();
+    v.postal_code = brand_text(brand, "postal_code").trimmed();
+    v.country = brand_text(brand, "country").trimmed();
+    return v;
 }
 
 QString placeholder_email_notice(const QString& email) {

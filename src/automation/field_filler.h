@@ -51,10 +51,40 @@ struct FillOptions {
     int missing_wait_ms = -1;
 };
 
-// What one run fills: its rows, its link passes and its wait.
+// What a box takes by what it asks for, whatever selector found it: the
+// values of the one field-purpose table both runs share. An empty value
+// leaves such boxes alone.
+struct PurposeValues {
+    QString listing_name;  // a company, business, listing or site name or title
+    QString website;       // for one website box no row took; further ones are the link passes'
+    QString anchor_text;   // link text, anchor text, link title
+    QString description;   // long and short description boxes (cut to fit)
+    QString email;
+    QString person_name;  // contact, owner, "your name"
+    QString logo;
+    QString keywords;
+    QStringList same_as;  // social profile links; each goes only to its service's box
+    QString street_address, city, region, postal_code, country;
+
+    // The value for a box read as `reading`; empty for none.
+    QString value_for(const PurposeReading& reading) const;
+};
+
+// The shared values from the brand, given what the run itself chose for the
+// website, the e-mail, the anchor text and the description box.
+PurposeValues purpose_values(const Json& brand, const QString& website, const QString& email,
+                             const QString& anchor_text, const QString& description);
+
+// The link in `same_as` on the service's host ("facebook.com", "x.com",
+// "mastodon" for any instance); empty when there is none.
+QString social_link(const QString& service, const QStringList& same_as);
+
+// What one run fills: its rows, its link passes, the boxes it fills by
+// purpose and its wait.
 struct FillPlan {
     std::vector<FieldRow> rows;
     std::vector<LinkPass> passes;
+    PurposeValues by_purpose;
     FillOptions options;
 };
 
@@ -65,9 +95,13 @@ struct FillPlan {
 // placed where nobody can see it is filled. Where no selector found a
 // usable field, a field that declares the value (autocomplete token, type,
 // label) is added; a confirmation field after a filled password or e-mail
-// gets the same value. Each added or skipped candidate is logged once.
-// Returns the number of fills. A closed or stopped browser raises
-// BrowserClosedError; other failures only cost their field.
+// gets the same value. Then each box no row took gets its purpose's value
+// (by_purpose), and the link passes run; social, back-link and other boxes
+// the user chooses never take a link. Boxes on a step of the form not shown
+// yet are left alone and logged. Each filled box is read back; one that
+// holds something else is filled once more, then logged if it still does.
+// Each added or skipped candidate is logged once. Returns the number of fills. A closed or stopped
+// browser raises BrowserClosedError; other failures only cost their field.
 int fill_fields(browser::Page& page, const FillPlan& plan,
                 const std::function<void(const QString&)>& log);
 

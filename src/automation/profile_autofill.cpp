@@ -34,13 +34,13 @@ const struct {
     {R"(input[name*="company" i], input[id*="company" i], input[placeholder*="company" i], input[name*="business" i])",
      Purpose::Company, "the company"},
     {R"(input[name*="founder" i], input[id*="founder" i], input[placeholder*="founder" i], input[name*="owner" i])",
-     Purpose::PersonName, "the founder"},
+     Purpose::FullName, "the founder"},
     {R"(input[name*="year" i], input[id*="year" i], input[name*="founded" i], input[id*="founded" i])",
      Purpose::Year, "the founding year"},
     {R"(input[name*="anchor" i], input[id*="anchor" i], input[name*="signature" i], textarea[name*="signature" i], textarea[id*="signature" i])",
      Purpose::Unknown, "the signature"},
     {R"(input[name*="logo" i], input[id*="logo" i], input[placeholder*="logo" i], input[name*="image" i], input[id*="image" i], input[name*="avatar" i], input[id*="avatar" i])",
-     Purpose::Website, "the logo"},
+     Purpose::Image, "the logo"},
     {R"(input[name*="support" i], input[id*="support" i], input[name*="contact" i], input[id*="contact" i])",
      Purpose::Email, "the support e-mail"},
     {R"(textarea[name*="bio" i], textarea[id*="bio" i], textarea[placeholder*="bio" i], textarea[name*="about" i], textarea[id*="about" i])",
@@ -127,6 +127,8 @@ fields::FillPlan profile_autofill_plan(const ProfilePlatform& record, const Json
         plan.rows.push_back({FIELD_ROWS[i].selector, values[i], FIELD_ROWS[i].purpose,
                              FIELD_ROWS[i].phrase, may_add(i)});
     }
+    plan.by_purpose = fields::purpose_values(brand, website, email,
+                                             brand_text(brand, "default_anchor_text"), values[12]);
     QStringList links;
     for (const QString& link :
          {website, brand_text(brand, "extra_link_1_url"), brand_text(brand, "extra_link_2_url")}) {

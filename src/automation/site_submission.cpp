@@ -34,7 +34,7 @@ const struct {
     {R"(input[name*="website" i], input[id*="website" i], input[placeholder*="website" i], input[type="url"])",
      Purpose::Website, "the website"},
     {R"(input[name*="anchor" i], input[id*="anchor" i], input[placeholder*="anchor" i])",
-     Purpose::Unknown, "the anchor text"},
+     Purpose::Anchor, "the anchor text"},
 };
 
 const char* const LINK_PASS_SELECTORS[] = {
@@ -76,6 +76,9 @@ fields::FillPlan site_submission_plan(const BacklinkSite& site, const Json& bran
                              either(site.extra_link_2_url, brand, "extra_link_2_url")}) {
         if (!u.isEmpty()) urls.append(u);
     }
+    // A listing's other boxes (its title, link text, short description...)
+    // take what they ask for.
+    plan.by_purpose = fields::purpose_values(brand, target_url, values[1], values[7], values[4]);
     for (const char* selector : LINK_PASS_SELECTORS)
         plan.passes.push_back({selector, urls, options.link_timeout_ms});
     plan.options.window_ms = options.field_timeout_ms;

@@ -25,6 +25,14 @@ QString alias_of(const QString& key) {
         {"target", "default_target_url"},
         {"support", "support_email"},
         {"year", "founding_year"},
+        {"street", "street_address"},
+        {"address", "street_address"},
+        {"state", "region"},
+        {"province", "region"},
+        {"zip", "postal_code"},
+        {"zip_code", "postal_code"},
+        {"postcode", "postal_code"},
+        {"town", "city"},
     };
     return aliases.value(key, key);
 }
@@ -91,6 +99,13 @@ Json retire_template_placeholders(const Json& brand) {
     return changes;
 }
 
+bool is_address_key(const std::string& key) {
+    for (const char* k : ADDRESS_KEYS) {
+        if (key == k) return true;
+    }
+    return false;
+}
+
 QString strip_trailing_slashes(QString url) {
     while (url.endsWith('/')) url.chop(1);
     return url;
@@ -121,7 +136,7 @@ Json parse_website_profile_text(const QString& text) {
             QString key = part.left(cut).trimmed().toLower();
             key.replace('-', '_').replace(' ', '_');
             key = alias_of(key);
-            if (!PROFILE_DEFAULTS.contains(ss(key))) continue;
+            if (!PROFILE_DEFAULTS.contains(ss(key)) && !is_address_key(ss(key))) continue;
             out[ss(key)] = ss(part.mid(cut + 1).trimmed());
         }
     }
@@ -148,6 +163,9 @@ UpsertResult upsert_website_profile(Json& library, const Json& profile, const QD
                                     int limit) {
     if (!library.is_array()) library = Json::array();
     Json entry = trimmed_text_map(profile.is_object() ? profile : Json::object());
+    for (const char* key : ADDRESS_KEYS) {
+        if (entry.contains(key) && entry[key].get<std::string>().empty()) entry.erase(key);
+    }
     const QString identity = profile_identity(entry);
     if (identity.isEmpty()) return UpsertResult::NoIdentity;
     if (!entry.contains("profile_name")) entry["profile_name"] = profile_name_for(entry);
@@ -155,6 +173,11 @@ UpsertResult upsert_website_profile(Json& library, const Json& profile, const QD
     for (auto& stored : library) {
         if (profile_identity(stored) == identity) {
             for (auto it = entry.begin(); it != entry.end(); ++it) stored[it.key()] = it.value();
+            // A cleared address value is cleared in the library too.
+            for (const char* key : ADDRESS_KEYS) {
+                if (!entry.contains(key) && profile.is_object() && profile.contains(key))
+                    stored.erase(key);
+            }
             return UpsertResult::Stored;
         }
     }

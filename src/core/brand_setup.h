@@ -8,8 +8,18 @@
 
 namespace quorvik {
 
+// The optional business address. These brand values follow the profile's
+// other keys and are stored only when set; they are not in PROFILE_DEFAULTS,
+// so fresh state files, the brand CSV and templates stay as they were.
+inline constexpr const char* ADDRESS_KEYS[] = {"street_address", "city", "region", "postal_code",
+                                               "country"};
+inline constexpr const char* ADDRESS_LABELS[] = {"Street Address", "City", "Region / State",
+                                                 "Postal Code", "Country"};
+bool is_address_key(const std::string& key);
+
 // Brand values from pasted "key: value" / "key=value" lines, keyed by brand
-// key in order of first appearance; unknown keys are ignored.
+// key in order of first appearance; keys that are neither brand keys nor
+// address keys are ignored.
 Json parse_website_profile_text(const QString& text);
 
 // Identity of a saved website profile: the website URL folded to lower case

@@ -368,6 +368,72 @@ TEST(BrandSetup, SaveWebsiteSetupMovesFollowingValuesToTheNewBrand) {
     }
 }
 
+TEST(BrandSetup, TheBusinessAddressIsPastedSavedLoadedAndClearedOnlyWhenSet) {
+    TempBase dir;
+    dir.write_json("data/config.json", configured_state());
+    {
+        App a(dir);
+        BrandSetupDialog* d = open_setup(a);
+        ASSERT_NE(d, nullptr);
+        const char* const keys[] = {"street_address", "city", "region", "postal_code", "country"};
+        const char* const names[] = {"Street Address", "City", "Region / State", "Postal Code",
+                                     "Country"};
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            QLineEdit* entry = find<QLineEdit>(d, keys[i]);
+            ASSERT_NE(entry, nullptr) << keys[i];
+            EXPECT_EQ(entry->accessibleName(), names[i]);
+            EXPECT_EQ(entry->text(), "");
+        }
+        find<QPlainTextEdit>(d, "paste_box")->setPlainText("city: Lyon\nzip: 69001");
+        press(d, "Apply Pasted Data");
+        EXPECT_EQ(a.dialogs->last()->message, "Loaded 2 fields from pasted input.");
+        EXPECT_EQ(find<QLineEdit>(d, "postal_code")->text(), "69001");
+        type_into(find<QLineEdit>(d, "country"), "France");
+        press(d, "Save Website Setup");
+
+        const Json profile = dir.read_json("data/config.json")["profile"];
+        EXPECT_EQ(profile["city"], "Lyon");
+        EXPECT_EQ(profile["postal_code"], "69001");
+        EXPECT_EQ(profile["country"], "France");
+        EXPECT_FALSE(profile.contains("street_address"));  // written only when set
+        EXPECT_FALSE(profile.contains("region"));
+        // After the profile's own keys.
+        std::vector<std::string> order;
+        for (auto it = profile.begin(); it != profile.end(); ++it) order.push_back(it.key());
+        EXPECT_EQ(std::vector<std::string>(order.end() - 3, order.end()),
+                  (std::vector<std::string>{"city", "postal_code", "country"}));
+        EXPECT_EQ(a.m().state().brand_snapshot()["city"], "Lyon");  // what the runs read
+
+        a.click("Export Setup CSV");
+        const QString csv_name = QDir(dir.data() + "/exports/profiles")
+                                     .entryList({"website_brand_setup_*.csv"})
+                                     .value(0);
+        const auto rows = csv::parse(dir.read("data/exports/profiles/" + csv_name));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].size(), 22);
+        EXPECT_FALSE(rows[0].contains("city"));
+    }
+    App a(dir);  // loaded at start
+    BrandSetupDialog* d = open_setup(a);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(find<QLineEdit>(d, "city")->text(), "Lyon");
+    type_into(find<QLineEdit>(d, "city"), "");
+    press(d, "Save Website Setup");
+    const Json profile = dir.read_json("data/config.json")["profile"];
+    EXPECT_FALSE(profile.contains("city"));
+    EXPECT_EQ(profile["country"], "France");
+    EXPECT_FALSE(dir.read_json("data/config.json")["website_profiles"][0].contains("city"));
+}
+
+TEST(BrandSetup, TheRunsReadTheSeoTabsKeywordsButTheProfileDoesNotStoreThem) {
+    TempBase dir;
+    dir.write_json("data/config.json", configured_state());
+    App a(dir);
+    a.m().seo_tab().page_vars["secondary_keywords"]->set(" crm, invoicing ");
+    EXPECT_EQ(a.m().state().brand_snapshot()["secondary_keywords"], "crm, invoicing");
+    EXPECT_FALSE(a.m().state()._stored_profile().contains("secondary_keywords"));
+}
+
 TEST(BrandSetup, CancelDiscardsTheDialogsEdits) {
     TempBase dir;
     dir.write_json("data/config.json", configured_state());

@@ -783,7 +783,13 @@ TEST(Screenshots, EveryTabPresetAndDialog) {
     find_button(a.page(0), "Bulk Add (50+)")->click();
     each(opened("bulk_add_dialog"), "bulk_add");
     find_button(a.page(0), "Quick Website Setup")->click();
-    each(opened("brand_setup_dialog"), "website_setup");
+    QWidget* setup = opened("brand_setup_dialog");
+    ASSERT_NE(setup, nullptr);
+    shoot(setup, "dialog_website_setup");
+    // Scrolled down to the business address.
+    setup->findChild<QScrollArea*>()->ensureWidgetVisible(setup->findChild<QWidget*>("country"), 0,
+                                                          20);
+    each(setup, "website_setup_address");
     ProfilePlatform platform;
     platform.name = "LinkedIn Company";
     platform.supports_login = true;

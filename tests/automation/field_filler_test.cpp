@@ -29,50 +29,51 @@ TEST(FieldPurpose, FieldsSayWhatTheyAreFor) {
     };
     const Case cases[] = {
         // Rails ids carry the model name: "user" in them is no user name.
-        {{"input", "text", "new_user[first_name]", "new_user_first_name", "", "First name", ""},
+        {{"input", "text", "new_user[first_name]", "new_user_first_name", "", "First name", "", "",
+          ""},
          Purpose::PersonName,
          "it asks for a first name"},
-        {{"input", "text", "user[lastname]", "user_lastname", "", "", ""},
+        {{"input", "text", "user[lastname]", "user_lastname", "", "", "", "", ""},
          Purpose::PersonName,
          "it asks for a last name"},
-        {{"input", "text", "realname", "wpRealName", "", "Real name (optional)", ""},
-         Purpose::PersonName,
-         "it asks for a full name"},
-        {{"input", "text", "display_name", "", "", "", "Name shown on My Phone"},
+        {{"input", "text", "realname", "wpRealName", "", "Real name (optional)", "", "", ""},
+         Purpose::FullName,
+         "it asks for a person's name"},
+        {{"input", "text", "display_name", "", "", "", "Name shown on My Phone", "", ""},
          Purpose::PersonName,
          "it asks for a display name"},
         // The own autocomplete token names the value.
-        {{"input", "text", "contact_phone", "", "email", "", ""},
+        {{"input", "text", "contact_phone", "", "email", "", "", "", ""},
          Purpose::Email,
          "its autocomplete says \"email\""},
-        {{"input", "text", "x", "", "section-a shipping tel-national", "", ""},
+        {{"input", "text", "x", "", "section-a shipping tel-national", "", "", "", ""},
          Purpose::Phone,
          "its autocomplete says \"tel-national\""},
-        {{"input", "text", "code", "", "one-time-code", "", ""},
+        {{"input", "text", "code", "", "one-time-code", "", "", "", ""},
          Purpose::Other,
          "its autocomplete says \"one-time-code\""},
         // An e-mail field that password managers should treat as the login.
-        {{"input", "email", "user[email]", "user_email", "username", "", ""},
+        {{"input", "email", "user[email]", "user_email", "username", "", "", "", ""},
          Purpose::Email,
          "it is of type \"email\""},
-        {{"input", "text", "name", "edit-name", "", "Username", ""},
+        {{"input", "text", "name", "edit-name", "", "Username", "", "", ""},
          Purpose::Username,
          "it asks for a user name"},
-        {{"input", "text", "user[mail]", "user_mail", "", "Email *", ""},
+        {{"input", "text", "user[mail]", "user_mail", "", "Email *", "", "", ""},
          Purpose::Email,
          "it asks for an e-mail address"},
-        {{"input", "text", "wpCaptchaWord", "", "off", "CAPTCHA Security check", ""},
+        {{"input", "text", "wpCaptchaWord", "", "off", "CAPTCHA Security check", "", "", ""},
          Purpose::Other,
          "it asks for a captcha"},
-        {{"input", "text", "", "", "", "", ""}, Purpose::Unknown, ""},
+        {{"input", "text", "", "", "", "", "", "", ""}, Purpose::Unknown, ""},
         // A login that its label calls an e-mail is one.
-        {{"input", "text", "login", "login", "", "Email", "name@example.com"},
+        {{"input", "text", "login", "login", "", "Email", "name@example.com", "", ""},
          Purpose::Email,
          "it asks for an e-mail address"},
-        {{"input", "text", "user[login]", "user_login", "", "Login", ""},
+        {{"input", "text", "user[login]", "user_login", "", "Login", "", "", ""},
          Purpose::Username,
          "it asks for a login"},
-        {{"textarea", "", "description2", "bio_box", "", "Biographical Info", ""},
+        {{"textarea", "", "description2", "bio_box", "", "Biographical Info", "", "", ""},
          Purpose::Text,
          "it asks for a text about you"},
     };
@@ -81,11 +82,12 @@ TEST(FieldPurpose, FieldsSayWhatTheyAreFor) {
         EXPECT_EQ(r.purpose, c.purpose) << c.field.name.toStdString();
         EXPECT_EQ(r.reason, c.reason) << c.field.name.toStdString();
     }
-    EXPECT_TRUE(
-        fields::read_purpose({"input", "password", "retype", "retype", "", "", ""}).confirmation);
-    EXPECT_TRUE(
-        fields::read_purpose({"input", "text", "email_confirm", "", "", "", ""}).confirmation);
-    EXPECT_FALSE(fields::read_purpose({"input", "password", "pass", "", "", "", ""}).confirmation);
+    EXPECT_TRUE(fields::read_purpose({"input", "password", "retype", "retype", "", "", "", "", ""})
+                    .confirmation);
+    EXPECT_TRUE(fields::read_purpose({"input", "text", "email_confirm", "", "", "", "", "", ""})
+                    .confirmation);
+    EXPECT_FALSE(
+        fields::read_purpose({"input", "password", "pass", "", "", "", "", "", ""}).confirmation);
 }
 
 Json brand() {
@@ -107,118 +109,29 @@ Json brand() {
     return b;
 }
 
-// What a person would type into each field of the form, by its id (or name):
-// "user", "email", "password", "bio", "phone", "company", "website", or
-// nothing. A field left out of the list must keep its value.
+// What a person would type into each box of a form, by its id (or name),
+// from the table beside the fixtures: "user", "email", "bio"... or "" for a
+// box to leave alone.
 struct RealForm {
-    const char* file;
-    std::vector<std::pair<const char*, const char*>> fields;
+    QString file;
+    std::vector<std::pair<QString, QString>> fields;
 };
 
-const RealForm REAL_FORMS[] = {
-    {"discourse.html",
-     {{"new-account-email", "email"},
-      {"new-account-username", "user"},
-      {"new-account-name", ""},
-      {"new-account-password", "password"},
-      {"new-account-confirmation", ""},  // honeypot
-      {"new-account-challenge", ""}}},
-    {"mediawiki.html",
-     {{"wpName2", "user"},
-      {"wpPassword2", "password"},
-      {"wpRetype", "password"},
-      {"wpEmail", "email"},
-      {"wpRealName", ""},
-      {"mw-input-captchaWord", ""}}},
-    {"drupal.html",
-     {{"edit-mail", "email"},
-      {"edit-name", "user"},
-      {"edit-pass-pass1", "password"},
-      {"edit-pass-pass2", "password"},
-      {"edit-field-description-0-value", "bio"},
-      {"edit-url", ""}}},  // honeypot
-    {"wordpress.html", {{"user_login", "user"}, {"user_email", "email"}}},
-    {"gitlab.html",
-     {{"new_user_b4e1c0d2f3", ""},  // honeypot, far off the page
-      {"new_user_first_name", ""},
-      {"new_user_last_name", ""},
-      {"new_user_username", "user"},
-      {"new_user_email", "email"},
-      {"new_user_password", "password"}}},
-    {"gitea.html",
-     {{"user_name", "user"}, {"email", "email"}, {"password", "password"}, {"retype", "password"}}},
-    {"phpbb.html",
-     {{"username", "user"},
-      {"email", "email"},
-      {"email_confirm", "email"},
-      {"new_password", "password"},
-      {"password_confirm", "password"}}},
-    {"mastodon.html",
-     {{"user_account_attributes_display_name", ""},
-      {"user_account_attributes_username", "user"},
-      {"user_email", "email"},
-      {"user_password", "password"},
-      {"user_password_confirmation", "password"},
-      {"user_confirm_password", ""},  // honeypot
-      {"user_website", ""}}},         // honeypot
-    {"redmine.html",
-     {{"user_login", "user"},
-      {"user_password", "password"},
-      {"user_password_confirmation", "password"},
-      {"user_firstname", ""},
-      {"user_lastname", ""},
-      {"user_mail", "email"}}},
-    // A profile page whose password boxes wait behind a button while a text
-    // field about "Application Password" is in view.
-    {"wordpress_profile.html",
-     {{"user_login", ""},  // disabled
-      {"first_name", ""},
-      {"last_name", ""},
-      {"nickname", "user"},
-      {"email", "email"},
-      {"url", "website"},
-      {"description", "bio"},  // "Biographical Info"
-      {"pass1", ""},           // hidden until "Set New Password"
-      {"pass2", ""},
-      {"new_application_password_name", ""}}},
-    {"gitea_profile.html",
-     {{"username", "user"},
-      {"full_name", ""},
-      {"description", "bio"},  // "Biography"
-      {"website", "website"},
-      {"location", ""},
-      {"gravatar", "email"}}},  // "Avatar Email Address"
-    {"opencart.html",
-     {{"search", ""},
-      {"input-firstname", ""},
-      {"input-lastname", ""},
-      {"input-email", "email"},
-      {"input-telephone", "phone"},
-      {"input-password", "password"}}},
-    {"odoo.html",
-     {{"name", ""},
-      {"login", "email"},  // a text field labelled "Email"
-      {"password", "password"},
-      {"confirm_password", "password"}}},
-    {"zulip.html",
-     {{"id_email", ""},  // disabled, already confirmed
-      {"id_full_name", ""},
-      {"id_password", "password"},
-      {"id_team_name", "company"},  // "Organization name"
-      {"id_team_subdomain", ""}}},
-    {"magento.html",
-     {{"firstname", ""},
-      {"lastname", ""},
-      {"email_address", "email"},
-      {"company", "company"},
-      {"telephone", "phone"},
-      {"street_1", ""},
-      {"street_2", ""},
-      {"city", ""},
-      {"zip", ""},
-      {"password", "password"},
-      {"password-confirmation", "password"}}},
-};
+std::vector<RealForm> real_forms() {
+    QFile file(QDir(fixture_path("forms")).filePath("expected_values.txt"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    std::vector<RealForm> forms;
+    for (const QString& raw : QString::fromUtf8(file.readAll()).split('\n')) {
+        const QStringList words =
+            raw.section('#', 0, 0).simplified().split(' ', Qt::SkipEmptyParts);
+        if (words.isEmpty()) continue;
+        EXPECT_EQ(words.size(), 3) << raw.toStdString();
+        if (words.size() != 3) continue;
+        if (forms.empty() || forms.back().file != words[0]) forms.push_back({words[0], {}});
+        forms.back().fields.emplace_back(words[1], words[2] == "-" ? QString() : words[2]);
+    }
+    return forms;
+}
 
 const char* const READ_VALUES = R"(JSON.stringify(Object.fromEntries(
   [...document.querySelectorAll('input, textarea')]
@@ -294,8 +207,11 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
           {"email", "me@brand.test"},
           {"password", "pw123"},
           {"bio", "Founder of Brand Co."},
+          {"short", "Founder of Brand Co."},
           {"phone", "555-0100"},
           {"company", "Brand Co"},
+          {"founder", "Ada Founder"},
+          {"anchor", "Brand anchor"},
           {"website", "https://brand.test"}}},
         // Without a company description, the description box takes the bio.
         {"profile auto-fill",
@@ -304,17 +220,22 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
           {"email", "me@brand.test"},
           {"password", "plat_pw"},
           {"bio", "Founder of [YourSite]."},
+          {"short", "Founder of [YourSite]."},
           {"phone", "555-0100"},
           {"company", "Brand Co"},
+          {"founder", "Ada Founder"},
+          {"anchor", "Brand anchor"},
           {"website", "https://brand.test"}}},
     };
+    const std::vector<RealForm> forms = real_forms();
+    ASSERT_GE(forms.size(), 23u);
     for (const auto& run : runs) {
-        int missed = 0;
-        for (const RealForm& form : REAL_FORMS) {
-            SCOPED_TRACE(std::string(run.run) + " on " + form.file);
+        int missed = 0, expected_boxes = 0;
+        for (const RealForm& form : forms) {
+            SCOPED_TRACE(std::string(run.run) + " on " + form.file.toStdString());
             QStringList changed;
             const QMap<QString, QString> seen =
-                this->fill(QString("/") + form.file, run.plan, nullptr, &changed);
+                this->fill("/" + form.file, run.plan, nullptr, &changed);
             for (const QString& field : changed) {
                 const bool listed = std::any_of(form.fields.begin(), form.fields.end(),
                                                 [&](const auto& f) { return field == f.first; });
@@ -322,20 +243,28 @@ TYPED_TEST(RealForms, BothRunsFillWhatAPersonWouldAndNothingElse) {
                     << field.toStdString() << " got \"" << seen.value(field).toStdString() << '"';
             }
             for (const auto& [field, what] : form.fields) {
-                ASSERT_TRUE(seen.contains(field)) << field;
+                ASSERT_TRUE(seen.contains(field)) << field.toStdString();
+                ASSERT_TRUE(what.isEmpty() || run.values.contains(what)) << what.toStdString();
                 const QString expected = run.values.value(what);
                 const QString actual = seen.value(field);
                 if (expected.isEmpty()) {
-                    EXPECT_FALSE(changed.contains(field)) << field << " should keep its value";
-                } else if (actual.isEmpty()) {
+                    EXPECT_FALSE(changed.contains(field))
+                        << field.toStdString() << " should keep its value";
+                    continue;
+                }
+                ++expected_boxes;
+                if (actual.isEmpty() || actual == "http://") {
                     ++missed;
-                    ADD_FAILURE() << field << " was missed";  // a miss is still worth a look
+                    ADD_FAILURE() << field.toStdString()
+                                  << " was missed";  // a miss is still worth a look
                 } else {
-                    EXPECT_EQ(actual, expected) << field;
+                    EXPECT_EQ(actual, expected) << field.toStdString();
                 }
             }
         }
-        EXPECT_LE(missed, 1) << run.run;
+        // At most one box missed in twenty.
+        EXPECT_LE(missed * 20, expected_boxes)
+            << run.run << ": " << missed << " of " << expected_boxes << " missed";
     }
 }
 

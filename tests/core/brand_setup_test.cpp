@@ -30,6 +30,12 @@ TEST(PasteParser, Table) {
          R"({"support_email": "help@x.test", "company_description": "Does things"})"},
         {"active_template: Other", R"({"active_template": "Other"})"},
         {"password:", R"({"password": ""})"},
+        // The optional business address, by its own keys or the usual words.
+        {"street_address: 1 Main St\nCity = Lyon\npostal_code: 69001\nregion: ARA\ncountry: FR",
+         R"({"street_address": "1 Main St", "city": "Lyon", "postal_code": "69001",
+             "region": "ARA", "country": "FR"})"},
+        {"Address: 2 Rue | Town: T | ZIP: 1 | State: S | floor: 3",
+         R"({"street_address": "2 Rue", "city": "T", "postal_code": "1", "region": "S"})"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(parse_website_profile_text(QString::fromUtf8(c.text)), Json::parse(c.expected))
@@ -76,6 +82,22 @@ TEST(WebsiteProfiles, IdentityLabelAndUpsert) {
                                      t0(), 20),
               UpsertResult::Stored);
     EXPECT_EQ(full.size(), 20u);
+}
+
+TEST(WebsiteProfiles, TheAddressIsStoredOnlyWhenSet) {
+    Json library = Json::array();
+    upsert_website_profile(library,
+                           Json{{"site_url", "https://b.test"}, {"city", "Lyon"}, {"country", " "}},
+                           t0(), 20);
+    EXPECT_EQ(library[0]["city"], "Lyon");
+    EXPECT_FALSE(library[0].contains("country"));
+    // Cleared in the brand, cleared in the library; absent, left alone.
+    upsert_website_profile(library, Json{{"site_url", "https://b.test"}, {"city", ""}}, t0(), 20);
+    EXPECT_FALSE(library[0].contains("city"));
+    upsert_website_profile(library, Json{{"site_url", "https://b.test"}, {"region", "R"}}, t0(),
+                           20);
+    upsert_website_profile(library, Json{{"site_url", "https://b.test"}}, t0(), 20);
+    EXPECT_EQ(library[0]["region"], "R");
 }
 
 TEST(WebsiteProfiles, NormalizeCutsTo20AndFillsNames) {

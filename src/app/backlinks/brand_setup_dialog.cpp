@@ -42,7 +42,8 @@ const char* const PASTE_SAMPLE =
     "founding_year: 2024\n"
     "logo_url: https://www.your-website.example/logo.png\n"
     "company_description: What your business does\n"
-    "bio_template: Founder of [YourSite]. Learn more at [PrimaryLink]\n";
+    "bio_template: Founder of [YourSite]. Learn more at [PrimaryLink]\n"
+    "# Optional business address: street_address, city, region, postal_code, country\n";
 
 QString text_at(const Json& map, const std::string& key) {
     auto it = map.find(key);
@@ -137,6 +138,33 @@ BrandSetupDialog::BrandSetupDialog(BrandSetupHost& ops, QWidget* parent)
         text_box(content, "bio_template", "Bio Template", 90, text_at(brand, "bio_template"));
     layout->addWidget(ui::field_label(content, "Bio Template", m_bio_box));
     layout->addWidget(m_bio_box);
+
+    // Listings that ask for an address get it; without one their address
+    // boxes stay empty.
+    auto* address_heading = new QLabel("Business Address (optional)", content);
+    address_heading->setObjectName("address_heading");
+    QFont af = address_heading->font();
+    af.setBold(true);
+    af.setPointSize(af.pointSize() + 2);
+    address_heading->setFont(af);
+    layout->addSpacing(6);
+    layout->addWidget(address_heading);
+    auto* address_hint = new QLabel(
+        "Filled into directory listings that ask for an address. Leave empty to keep address "
+        "boxes empty.",
+        content);
+    address_hint->setWordWrap(true);
+    address_hint->setStyleSheet("color: #aaaaaa;");
+    layout->addWidget(address_hint);
+    for (size_t i = 0; i < std::size(ADDRESS_KEYS); ++i) {
+        auto* entry = ui::entry(content, ADDRESS_LABELS[i], text_at(brand, ADDRESS_KEYS[i]));
+        entry->setObjectName(ADDRESS_KEYS[i]);
+        entry->setMinimumWidth(0);
+        m_entries.insert(ADDRESS_KEYS[i], entry);
+        layout->addWidget(ui::field_label(content, ADDRESS_LABELS[i], entry));
+        layout->addWidget(entry);
+    }
+
     m_paste_box = text_box(content, "paste_box", "One Input Paste", 130, PASTE_SAMPLE);
     layout->addWidget(
         ui::field_label(content, "One Input Paste (key:value or key=value)", m_paste_box));

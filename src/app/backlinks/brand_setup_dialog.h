@@ -66,7 +66,7 @@ class BrandSetupDialog : public QDialog {
 
     BrandSetupHost& m_ops;
     QComboBox* m_library_menu = nullptr;
-    // The eight single-line fields, by brand key.
+    // The single-line fields by brand key: the eight main ones and the address.
     QMap<QString, QLineEdit*> m_entries;
     QPlainTextEdit* m_description_box = nullptr;
     QPlainTextEdit* m_bio_box = nullptr;

@@ -76,7 +76,7 @@ void ProfileAutofillRun::open_selected_platform_in_browser() {
     // Everything the run reads is taken here, on the main thread: the worker
     // must not read widgets, and a platform deleted meanwhile would move the
     // positions under it.
-    Json brand = m_ctx.state._profile_snapshot();
+    Json brand = m_ctx.state.brand_snapshot();
     const QString choice = m_ctx.state.browser_choice->get();
     const bool wait = m_wait_for_signup_ready->get();
     m_profile_processing = true;

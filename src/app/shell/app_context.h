@@ -71,6 +71,9 @@ class SharedState {
     // The brand values, in the fixed key order of profile_keys().
     QMap<QString, BoundText*> profile_vars;
     BoundText* active_template = nullptr;
+    // The SEO tab's secondary keywords; the published brand carries them
+    // for the runs, the stored profile does not.
+    BoundText* seo_secondary_keywords = nullptr;
     std::vector<std::shared_ptr<BacklinkSite>> sites;
     std::vector<std::shared_ptr<ProfilePlatform>> profiles;
     // Shared with workers, which may outlive this object at shut-down.
