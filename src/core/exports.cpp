@@ -162,8 +162,9 @@ QString export_history_csv(const StoragePaths& paths, const std::vector<HistoryE
                          QDateTime::fromMSecsSinceEpoch(r.checked_at_ms)
                              .toLocalTime()
                              .toString("yyyy-MM-dd HH:mm:ss"),
-                         r.status, health_text(r.health), r.http_status ? QString::number(r.http_status) : "",
-                         r.final_url, r.summary, r.lost_reason});
+                         r.status, health_text(r.health),
+                         r.http_status ? QString::number(r.http_status) : "", r.final_url,
+                         r.summary, r.lost_reason});
     }
     return write_export(paths.SITE_EXPORTS_DIR, "link_history_" + export_stamp(now) + ".csv",
                         csv::format(table));

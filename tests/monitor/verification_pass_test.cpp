@@ -133,7 +133,8 @@ TEST(VerificationPass, AnchorChangesAndMovedLinksAcrossPasses) {
     EXPECT_EQ(changed.status, "Verified");
     const SiteVerdict moved = pass(page(
         R"(<a href="https://WWW.brand.test/other">Brand</a><a href="https://elsewhere.test/">x</a>)"));
-    EXPECT_EQ(moved.lost_reason, "Now links to https://WWW.brand.test/other");  // as the page wrote it
+    EXPECT_EQ(moved.lost_reason,
+              "Now links to https://WWW.brand.test/other");  // as the page wrote it
     EXPECT_EQ(moved.status, "Needs Follow-Up");
     // Lost once: the next pass over the same page gives no reason again.
     EXPECT_EQ(pass(page(R"(<a href="https://brand.test/other">Brand</a>)")).lost_reason, "");

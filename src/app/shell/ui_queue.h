@@ -110,11 +110,10 @@ struct ProfileProcessingResult {
 
 }  // namespace msg
 
-using UiMessage =
-    std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
-                 msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
-                 msg::ProfileProcessingResult, msg::VerifyProgress, msg::VerifyAllStopped,
-                 msg::HistoryNotSaved>;
+using UiMessage = std::variant<msg::Log, msg::Pause, msg::ProcessingResult, msg::VerifySelectedDone,
+                               msg::VerifyAllDone, msg::ProfileLog, msg::ProfilePause,
+                               msg::ProfileProcessingResult, msg::VerifyProgress,
+                               msg::VerifyAllStopped, msg::HistoryNotSaved>;
 
 // The only channel from workers to the window: an unbounded FIFO that
 // workers fill and the main thread drains.
