@@ -427,6 +427,9 @@ LinkHealth assess_link_health(const FetchTrace& trace, const PageFacts& facts,
     } else {
         h.code = Health::counts;
     }
+    // An error page's links say nothing about where the link went.
+    if (gone || health_unconfirmed(h.code))
+        for (LinkFinding& f : h.links) f.moved_to.clear();
     summarise(h);
     return h;
 }

@@ -94,8 +94,7 @@ class FactsReader : public TagHandler {
             if (const RawAttribute* a = first_attribute(attrs, n); a && !a->value.empty())
                 f.other_links.push_back(_keep(*a));
         if (kind != K_OTHER) {
-            _push(kind);
-            if (kind == K_TITLE && !m_title_seen && m_depth_overflow[K_TITLE] == 0) {
+            if (_push(kind) && kind == K_TITLE && !m_title_seen) {
                 m_title_seen = true;
                 m_in_title = true;
             }

@@ -287,6 +287,11 @@ TEST(LinkHealth, FixtureTable) {
              EXPECT_EQ(h.links[0].moved_to, "https://WWW.Brand.test/plans?a=1");
              EXPECT_EQ(h.links[1].moved_to, "");
          }},
+        {"/gone-with-a-menu",
+         page(R"(<a href="https://brand.test/plans">Plans</a>)", 404),
+         {PRICING},
+         "Missing",
+         [](const LinkHealth& h) { EXPECT_EQ(h.links[0].moved_to, ""); }},
         {"/not-moved",
          page(link_to(HOME)),
          {PRICING, HOME},
