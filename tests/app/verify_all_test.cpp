@@ -595,12 +595,13 @@ Json slow_sites(TestHttpServer& server, int n) {
 bool started_and_running(Window& w, int at_least = 4) {
     return wait_until(
         [&] {
+            // The pass writes the records under their lock; read them so too.
+            std::lock_guard lock(w.app->state().records_mutex);
             return w.processing().verifying_all &&
                    w.sites()[size_t(at_least)]->status == "Verified";
         },
         15000);
 }
-
 constexpr const char* STOP_QUESTION = "A link check is running. Stop it and continue?";
 
 }  // namespace
