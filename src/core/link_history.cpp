@@ -181,7 +181,7 @@ LinkHistory::LinkHistory(const QString& path) : m_db(path) {
             " pages INTEGER NOT NULL, lost INTEGER NOT NULL, stopped INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS seen ("
             " page_key TEXT NOT NULL, expected TEXT NOT NULL, first_seen INTEGER NOT NULL,"
-            " last_seen INTEGER NOT NULL, PRIMARY KEY (page_key, expected));"
+            " last_seen INTEGER NOT NULL, PRIMARY KEY (page_key, expected)) WITHOUT ROWID;"
             "INSERT OR IGNORE INTO seen SELECT page_key, expected, MIN(checked_at),"
             " MAX(checked_at) FROM checks WHERE health IN ('Counts', 'Weak')"
             " GROUP BY page_key, expected;"
