@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/browser_check.h"
+#include "automation/page_facts.h"
 #include "support/http_server.h"
 #include "support/script_pages.h"
 
@@ -47,13 +48,19 @@ int run(quorvik::browser::BrowserKind kind, const char* name, const QStringList&
     options.max_pages = int(urls.size());
     quorvik::BrowserChecker checker(options);
     qint64 first_ms = 0;
+    int most_reads = 0;  // analyses of one page: its fetched and its rendered document
     for (int i = 0; i < urls.size(); ++i) {
         QElapsedTimer t;
         t.start();
+        const int reads_before = quorvik::page_facts_reads();
         const quorvik::PageCheck plain =
             quorvik::plain_page_check(urls[i], quorvik::fetch_trace(urls[i]), expected);
         const quorvik::PageCheck seen = checker.review(urls[i], expected, plain);
         const qint64 ms = t.elapsed();
+        // What the history row reads is already read.
+        (void)quorvik::page_check_row(seen, urls[i], expected, "Verified",
+                                      quorvik::RobotsAnswer::unknown, 0);
+        most_reads = std::max(most_reads, quorvik::page_facts_reads() - reads_before);
         if (!seen.by_browser || !seen.result.verified) {
             std::fprintf(stderr, "%s: the browser did not verify %s: %s %s\n", name,
                          qPrintable(urls[i]), qPrintable(seen.note), qPrintable(seen.result.error));
@@ -69,10 +76,11 @@ int run(quorvik::browser::BrowserKind kind, const char* name, const QStringList&
     const double with_browser = median(browser_ms);
     std::printf(
         "%s pages=%lld plain_ms=%.1f fetch_and_browser_ms=%.1f extra_per_page_ms=%.1f "
-        "first_page_with_launch_ms=%lld launches=%d\n",
+        "first_page_with_launch_ms=%lld launches=%d analyses_per_page=%d\n",
         name, static_cast<long long>(urls.size()), plain, with_browser, with_browser - plain,
-        static_cast<long long>(first_ms), checker.launches());
-    return 0;
+        static_cast<long long>(first_ms), checker.launches(), most_reads);
+    // Each document once: the fetched page and the page as the browser rendered it.
+    return most_reads <= 2 ? 0 : 1;
 }
 
 }  // namespace
