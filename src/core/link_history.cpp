@@ -210,14 +210,19 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
         "http_status, final_url, summary, lost_reason, weak_rels, noindex, canonical, "
         "robots_disallowed, source, change_reason, anchor_texts, hrefs) VALUES (?1, ?2, ?3, ?4, "
         "?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18)");
-    SqliteDb::Statement seen = m_db.prepare(
-        "INSERT INTO seen (page_key, expected, first_seen, last_seen) VALUES (?1, ?2, ?3, ?3) "
+    // The rows stand for when the links were seen; only what pruning takes
+    // away goes to `seen` first.
+    SqliteDb::Statement cutoff =
+        m_db.prepare("SELECT id FROM checks WHERE page_key=?1 ORDER BY id DESC LIMIT 1 OFFSET ?2");
+    SqliteDb::Statement keep_seen = m_db.prepare(
+        "INSERT INTO seen (page_key, expected, first_seen, last_seen) "
+        "SELECT page_key, expected, MIN(checked_at), MAX(checked_at) FROM checks "
+        "WHERE page_key=?1 AND id <= ?2 AND health IN ('Counts', 'Weak') "
+        "GROUP BY page_key, expected "
         "ON CONFLICT (page_key, expected) DO UPDATE SET "
         "first_seen = MIN(first_seen, excluded.first_seen), "
         "last_seen = MAX(last_seen, excluded.last_seen)");
-    SqliteDb::Statement prune = m_db.prepare(
-        "DELETE FROM checks WHERE page_key=?1 AND id <= (SELECT id FROM checks WHERE "
-        "page_key=?1 ORDER BY id DESC LIMIT 1 OFFSET ?2)");
+    SqliteDb::Statement prune = m_db.prepare("DELETE FROM checks WHERE page_key=?1 AND id <= ?2");
     for (HistoryRow& row : rows) {
         const std::optional<HistoryRow> previous = _last_confirmed(row.page_key, row.expected);
         row.lost_reason = lost_reason(previous, row);
@@ -243,14 +248,18 @@ int LinkHistory::append(QList<HistoryRow>& rows) {
             .bind(18, joined(row.hrefs));
         insert.step();
         insert.reset();
-        if (health_had_links(row.health)) {
-            seen.bind(1, row.page_key).bind(2, row.expected).bind(3, row.checked_at_ms);
-            seen.step();
-            seen.reset();
+        cutoff.bind(1, row.page_key).bind(2, int64_t(KEEP_PER_PAGE));
+        const bool full = cutoff.step();
+        const int64_t last_gone = full ? cutoff.integer(0) : 0;
+        cutoff.reset();
+        if (full) {
+            keep_seen.bind(1, row.page_key).bind(2, last_gone);
+            keep_seen.step();
+            keep_seen.reset();
+            prune.bind(1, row.page_key).bind(2, last_gone);
+            prune.step();
+            prune.reset();
         }
-        prune.bind(1, row.page_key).bind(2, int64_t(KEEP_PER_PAGE));
-        prune.step();
-        prune.reset();
     }
     t.commit();
     return lost;
@@ -270,10 +279,14 @@ QList<HistoryRow> LinkHistory::rows(const QString& key, const QString& expected,
 
 std::pair<std::optional<qint64>, std::optional<qint64>> LinkHistory::seen(const QString& key,
                                                                           const QString& expected) {
-    SqliteDb::Statement s =
-        m_db.prepare("SELECT first_seen, last_seen FROM seen WHERE page_key=?1 AND expected=?2");
+    // What the rows say, widened by what pruned rows said.
+    SqliteDb::Statement s = m_db.prepare(
+        "SELECT MIN(first), MAX(last), SUM(n) FROM ("
+        " SELECT MIN(checked_at) AS first, MAX(checked_at) AS last, COUNT(*) AS n FROM checks"
+        " WHERE page_key=?1 AND expected=?2 AND health IN ('Counts', 'Weak')"
+        " UNION ALL SELECT first_seen, last_seen, 1 FROM seen WHERE page_key=?1 AND expected=?2)");
     s.bind(1, key).bind(2, expected);
-    if (!s.step()) return {};
+    if (!s.step() || s.integer(2) == 0) return {};
     return {s.integer(0), s.integer(1)};
 }
 
