@@ -24,6 +24,8 @@ class QWidget;
 namespace quorvik {
 
 class BrandOperations;
+class CheckScheduleRow;
+struct CommandOutput;
 class SeoValues;
 class SiteDialog;
 class SiteFiles;
@@ -45,6 +47,9 @@ class BacklinksTab : public QObject, public SiteQueueView {
     SiteProcessing& site_processing() { return *m_processing; }
     SiteFiles& site_files() { return *m_files; }
     BrandOperations& brand() { return *m_brand; }
+    CheckScheduleRow& check_schedule() { return *m_schedule; }
+    // The schedule from the command line's hand-off: "off", "daily" or "weekly".
+    CommandOutput set_check_schedule(const QString& text);
     // Where "Next" points: the first pending site.
     int current_progress_index() const { return m_current_progress_index; }
 
@@ -101,6 +106,7 @@ class BacklinksTab : public QObject, public SiteQueueView {
     SiteProcessing* m_processing = nullptr;
     SiteFiles* m_files = nullptr;
     BrandOperations* m_brand = nullptr;
+    CheckScheduleRow* m_schedule = nullptr;
     int m_current_progress_index = 0;
 
     QTreeWidget* m_site_tree = nullptr;
