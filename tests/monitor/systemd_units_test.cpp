@@ -92,11 +92,11 @@ TEST_F(SystemdToolsTest, SystemdAnalyzeVerifyAcceptsTheUnits) {
 
     CheckScheduler scheduler(units(), QCoreApplication::applicationFilePath(), always_ok());
     const QString folder = "/home/user/Brand ünï/data-1";
+    const QStringList verify = {"verify", "--user", units() + "/" + check_timer_name(folder),
+                                units() + "/" + check_service_name(folder)};
     for (const CheckSchedule s : {CheckSchedule::daily, CheckSchedule::weekly}) {
         ASSERT_TRUE(scheduler.apply(s, folder).ok);
-        const QStringList args = {"verify", "--user", units() + "/" + check_timer_name(folder),
-                                  units() + "/" + check_service_name(folder)};
-        const ToolRun verified = run(analyze, args, env());
+        const ToolRun verified = run(analyze, verify, env());
         EXPECT_EQ(verified.exit_code, 0) << verified.output.toStdString();
         EXPECT_EQ(verified.output.trimmed(), "") << schedule_text(s).toStdString();
     }
@@ -109,10 +109,7 @@ TEST_F(SystemdToolsTest, SystemdAnalyzeVerifyAcceptsTheUnits) {
     ASSERT_TRUE(oneshot.open(QIODevice::WriteOnly | QIODevice::Truncate));
     oneshot.write(QString(text).replace("Type=exec", "Type=oneshot").toUtf8());
     oneshot.close();
-    const ToolRun refused = run(analyze,
-                                {"verify", "--user", units() + "/" + check_timer_name(folder),
-                                 units() + "/" + check_service_name(folder)},
-                                env());
+    const ToolRun refused = run(analyze, verify, env());
     EXPECT_NE(refused.exit_code, 0);
     EXPECT_TRUE(refused.output.contains("RestartForceExitStatus")) << refused.output.toStdString();
 }
