@@ -6,16 +6,18 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
 
 #include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
 #include "app/shell/header_bar.h"
@@ -23,6 +25,7 @@
 #include "core/secrets.h"
 #include "core/sqlite_db.h"
 #include "monitor/check_schedule.h"
+#include "monitor/hand_off.h"
 #include "monitor/link_check.h"
 #include "support/http_server.h"
 #include "support/recording_dialogs.h"
@@ -34,17 +37,28 @@ using namespace quorvik::test;
 namespace {
 
 constexpr int SITES = 20;
+
+// The window and the programs it starts find each other's socket here.
+const bool RUNTIME_DIR_SET = [] {
+    static QTemporaryDir dir;
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", dir.path().toUtf8());
+    return true;
+}();
 const char* const PASSWORD = "Kept-As-Stored#42";
 
 QByteArray page(const QByteArray& home_anchor = "Brand") {
     return R"(<p><a href="https://brand.test/">)" + home_anchor +
-           R"(</a> <a href="https://brand.test/docs">docs</a></p>)";
+           R"(</a> <a href="https://brand.test/docs">docs</a>)"
+           R"( <a href="https://brand.test/pricing">pricing</a></p>)";
 }
 
 Json brand() {
     return Json{{"site_name", "Brand Co"},
                 {"default_target_url", "https://brand.test"},
                 {"extra_link_1_url", "https://brand.test/docs"},
+                {"extra_link_2_url", "https://brand.test/pricing"},
                 {"password", PASSWORD}};
 }
 
@@ -97,6 +111,10 @@ void make_folder(const TempBase& dir, const TestHttpServer& server, int sites = 
     Window w(dir);
     w.processing().verify_all_sites();
     ASSERT_TRUE(wait_until([&] { return !w.processing().verifying_all; }, 60000));
+    {
+        std::lock_guard lock(w.app->state().records_mutex);
+        w.app->state().sites.back()->status = "Queued";
+    }
     ASSERT_TRUE(w.app->save_now());
 }
 
@@ -129,7 +147,8 @@ Ran run_program(const TempBase& dir, const QStringList& args, int ms = 120000) {
         return {};
     }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+            QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 Ran check(const TempBase& dir, QStringList more = {}) {
@@ -160,7 +179,8 @@ QStringList notifications() {
 
 TEST(CheckCommand, ReportsLossesOncePerLossAndChangesAsTheyHappen) {
     TestHttpServer server;
-    for (int i = 0; i < SITES; ++i) server.route(QString("/p%1").arg(i), HttpResponse::html(page()));
+    for (int i = 0; i < SITES; ++i)
+        server.route(QString("/p%1").arg(i), HttpResponse::html(page()));
     server.route("/q", HttpResponse::html(page()));
     TempBase dir;
     make_folder(dir, server);
@@ -263,9 +283,12 @@ TEST(CheckCommand, CannotRunSaysWhy) {
         QString err_start;
     };
     const Case cases[] = {
-        {{"--check", "--period", "30d"}, 2, "quorvik-link-builder: option '--period' needs --report"},
+        {{"--check", "--period", "30d"},
+         2,
+         "quorvik-link-builder: option '--period' needs --report"},
         {{"--schedule", "hourly"}, 2, "quorvik-link-builder: 'hourly' is not a schedule"},
-        {{"--check", "--data-dir", dir.base() + "/nowhere"}, 1,
+        {{"--check", "--data-dir", dir.base() + "/nowhere"},
+         1,
          "No data folder at " + dir.base() + "/nowhere."},
     };
     for (const Case& c : cases) {
@@ -276,22 +299,27 @@ TEST(CheckCommand, CannotRunSaysWhy) {
     }
     EXPECT_FALSE(QFileInfo::exists(dir.base() + "/nowhere.lock")) << "nothing made for no data";
 
-    // A folder held by a live process that answers no hand-off.
+    // A folder held by a window whose socket cannot be reached.
     dir.write_json("data/config.json", Json{{"profile", brand()}});
+    QTemporaryDir elsewhere;
     QProcess holder;
-    holder.start("sleep", {"60"});
+    QProcessEnvironment env = program_environment(dir);
+    env.insert("XDG_RUNTIME_DIR", elsewhere.path());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    holder.setProcessEnvironment(env);
+    holder.start(QUORVIK_BINARY, {"--data-dir", dir.data()});
     ASSERT_TRUE(holder.waitForStarted());
-    QFile lock(dir.base() + "/data.lock");
-    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(holder.processId()) + "\nquorvik-link-builder\n" +
-               QSysInfo::machineHostName().toUtf8() + "\n");
-    lock.close();
+    ASSERT_TRUE(wait_until([&] {
+        return QFileInfo::exists(dir.base() + "/data.lock") &&
+               QFileInfo::exists(elsewhere.path() + "/" +
+                                 QFileInfo(hand_off_socket_path(dir.data())).fileName());
+    }));
     const Ran r = check(dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.contains("is in use by a copy of the program that does not answer"))
         << r.err.toStdString();
-    holder.kill();
-    holder.waitForFinished();
+    holder.terminate();
+    EXPECT_TRUE(holder.waitForFinished(20000));
 }
 
 TEST(CheckCommand, TerminationStopsAtOnceAndKeepsWhatWasChecked) {
