@@ -99,6 +99,7 @@ CommandOutput CheckScheduleRow::apply(const QString& text) {
     const ScheduleChange change =
         apply_check_schedule(scheduler, *schedule, m_ctx.storage.paths().DATA_DIR);
     _show_note(change.no_user_manager ? QString(NO_USER_MANAGER_TEXT) : QString());
+    m_timer_runs = !change.no_user_manager;
     refresh_last_check();
     return change.output;
 }
@@ -107,7 +108,9 @@ void CheckScheduleRow::catch_up() {
     const CheckSchedule schedule = stored_check_schedule(m_ctx.state.app_config);
     if (schedule == CheckSchedule::off) return;
     CheckScheduler scheduler = _scheduler();
-    if (scheduler.user_manager_available()) return;
+    m_timer_runs = scheduler.user_manager_available();
+    refresh_last_check();
+    if (*m_timer_runs) return;
     _show_note(NO_USER_MANAGER_TEXT);
     std::optional<QDateTime> last;
     if (const auto pass = m_processing.history->last_complete_pass())
@@ -124,8 +127,9 @@ void CheckScheduleRow::refresh_last_check() {
     if (pass) last = QDateTime::fromMSecsSinceEpoch(pass->ended_at_ms);
     QStringList parts;
     parts.append(last ? "Last check: " + when_text(*last) : QString("Never checked"));
-    if (const auto next = next_check(schedule, last, m_ctx.now()))
-        parts.append("Next: " + when_text(*next));
+    const auto next = m_timer_runs.value_or(false) ? next_timer_run(schedule, m_ctx.now())
+                                                   : next_check(schedule, last, m_ctx.now());
+    if (next) parts.append("Next: " + when_text(*next));
     m_last_check->setText(parts.join(" · "));
 }
 

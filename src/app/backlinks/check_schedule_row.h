@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/shell/app_context.h"
 #include "monitor/check_command.h"
@@ -49,6 +50,9 @@ class CheckScheduleRow : public QObject {
     QComboBox* m_menu = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_last_check = nullptr;
+    // Whether a user manager runs the timer, once asked: "Next" is then the
+    // timer's time, else when the window will catch up.
+    std::optional<bool> m_timer_runs;
 };
 
 }  // namespace quorvik
