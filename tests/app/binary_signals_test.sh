@@ -8,6 +8,9 @@ binary="$1"
 logo="$2"
 work=$(mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; sleep 0.2; rm -rf "$work"' EXIT
+# The copies find each other's hand-off socket here, as in a desktop session.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 setup() {  # folder -> a program copy with its own home
   mkdir -p "$work/$1/app/data" "$work/$1/home"
@@ -76,7 +79,7 @@ second() {  # runtime folder; starts a second copy, sets second
   second=$!
 }
 # The first copy answers on its socket: the second hands over and ends at once.
-second "${XDG_RUNTIME_DIR:-}"
+second "$XDG_RUNTIME_DIR"
 finish "$second" 10
 [ "$status" = 0 ] || fail "the second copy did not end with 0 at once: $status"
 [ -s "$work/twice/second.stderr" ] && fail "the second copy said: $(cat "$work/twice/second.stderr")"
