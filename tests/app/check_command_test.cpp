@@ -17,6 +17,7 @@
 #include <csignal>
 
 #include "app/backlinks/backlinks_tab.h"
+#include "app/backlinks/check_schedule_row.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
 #include "app/main_application.h"
@@ -454,4 +455,23 @@ TEST(Schedule, WithoutAUserManagerTheWindowCatchesUpAtStart) {
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->text().startsWith("Last check: ")) << line->text().toStdString();
     EXPECT_TRUE(line->text().contains(" · Next: ")) << line->text().toStdString();
+}
+
+// A picture of the schedule row and the line under the queue, for a look
+// (QUORVIK_SHOT_DIR set, as tools/screenshots.sh does).
+TEST(Schedule, Screenshot) {
+    const QString out = qEnvironmentVariable("QUORVIK_SHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "QUORVIK_SHOT_DIR is not set";
+    TempBase dir;
+    Json state{{"profile", brand()}, {"app_settings", {{"check_schedule", "daily"}}}};
+    dir.write_json("data/config.json", state);
+    Window w(dir);
+    w.app->backlinks_tab().check_schedule().catch_up();
+    QWidget* menu = w.app->window()->findChild<QComboBox*>("check_schedule_menu");
+    ASSERT_NE(menu, nullptr);
+    QWidget* column = menu->parentWidget()->parentWidget();
+    QTest::qWait(200);
+    column->grab().save(out + "/schedule_row.png");
+    QWidget* line = w.app->window()->findChild<QLabel*>("last_check_line");
+    line->parentWidget()->grab().save(out + "/queue_column.png");
 }
