@@ -1,7 +1,7 @@
 #include "monitor/link_check.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 #include "core/command_line.h"
 #include "core/link_history.h"
@@ -119,8 +119,15 @@ QString check_text(const CheckOutcome& outcome) {
 
 QString check_json(const CheckOutcome& outcome) {
     QString text;
-    auto put = [&text](const QJsonObject& object) {
-        text += QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + "\n";
+    // Keys in the order the help gives them, which QJsonObject would sort.
+    auto put = [&text](std::initializer_list<std::pair<const char*, QJsonValue>> fields) {
+        QStringList parts;
+        for (const auto& [key, value] : fields) {
+            const QByteArray item = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+            parts.append(
+                QString("\"%1\":%2").arg(key, QString::fromUtf8(item.mid(1, item.size() - 2))));
+        }
+        text += "{" + parts.join(',') + "}\n";
     };
     for (const CheckLine& line : outcome.lines) {
         put({{"site", line.site},
