@@ -380,14 +380,19 @@ TEST(HandOff, ASecondStartAndACheckGoToTheOpenWindow) {
     EXPECT_EQ(r.err, "");
     EXPECT_LT(second.elapsed(), 10000);
 
-    // The check runs in the window, which tells the command what it found.
+    // The check runs in the window, which tells the command what it found
+    // and announces the loss itself.
     server.route("/p1", HttpResponse::html("<p>gone</p>"));
-    r = check(dir);
+    const qsizetype sent_before = notifications().size();
+    r = check(dir, {"--notify"});
     EXPECT_EQ(r.status, 3) << r.err.toStdString();
     EXPECT_EQ(r.out,
               "Site 1: Needs Follow-Up · Missing · Link removed\n"
               "Checked 3 sites on 3 pages: 1 lost, 0 changed, 0 unconfirmed.\n");
     EXPECT_EQ(w.app->state().sites[1]->status, "Needs Follow-Up");
+    ASSERT_EQ(notifications().size(), sent_before + 1);
+    EXPECT_EQ(QJsonDocument::fromJson(notifications().last().toUtf8()).object()["body"].toString(),
+              "Site 1: Link removed");
     w.processing().history->flush();
     LinkHistory history(dir.data() + "/link_history.sqlite");
     ASSERT_FALSE(history.passes(1).isEmpty());
