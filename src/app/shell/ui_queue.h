@@ -66,12 +66,14 @@ struct VerifySelectedDone {
     bool verified = false;
     bool cancelled = false;
     QString result;  // the site's last_result after the check
+    QString health;  // "Link health: …" when the link was found but does not count
 };
 struct VerifyAllDone {
     int verified = 0;
     int total = 0;
     QStringList failures;  // "{name}: {reason}" of each site not verified
     int lost = 0;          // links lost since their previous check
+    int not_counting = 0;  // verified sites whose link does not count
 };
 // Sites of a "Verify All" pass done so far.
 struct VerifyProgress {
@@ -85,6 +87,7 @@ struct VerifyAllStopped {
     int total = 0;
     QStringList failures;
     int lost = 0;
+    int not_counting = 0;
 };
 // A line from the profile auto-fill run.
 struct ProfileLog {
