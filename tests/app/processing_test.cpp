@@ -379,7 +379,9 @@ TEST(VerifySites, SelectedAndAll) {
               "Checking 3 sites in the background. Results will update when complete.");
     ASSERT_TRUE(
         wait_until([&] { return last_notice(a)->title == "Verification Complete"; }, 20000));
-    EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites.");
+    // The published page's pricing link is relative: on the test server's
+    // host it matches the path but does not count.
+    EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites. 1 of them do not count.");
     EXPECT_EQ(a.m().state().sites[0]->status, "Verified");
     EXPECT_EQ(qs(a.m().state().sites[0]->last_result), "Verified links on " + server.url("/full"));
     EXPECT_FALSE(a.tab().site_processing().processing);
