@@ -66,6 +66,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUORVIK_WEBSITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Titles are set in Arial; without an Arial-metric font a wider fallback
+# would not fit the window.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 # Only filling sign-up pages needs a browser; the program says so then.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | firefox-esr")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -13,7 +13,9 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # runtime for the offscreen and xcb platforms, fonts for a readable window
   # (the colour emoji font draws the symbols on buttons and in messages)
+  # (Liberation is metric-compatible with Arial, which titles are set in)
   libgl1 libegl1 libxkbcommon0 libxcb-cursor0 fonts-dejavu-core fonts-noto-color-emoji
+  fonts-liberation2
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps dbus-daemon

@@ -32,6 +32,7 @@
 #include "core/command_line.h"
 #include "core/profile_platforms_seed.h"
 #include "core/stale_files.h"
+#include "core/templates.h"
 #include "core/version.h"
 #include "monitor/check_command.h"
 
@@ -47,6 +48,9 @@ QString text_of(const Json& map, const char* key) {
     auto it = map.find(key);
     return it == map.end() ? QString() : qs(json_to_text(*it));
 }
+
+// In app_settings: the notice of the built-in password was shown.
+constexpr const char* SHARED_PASSWORD_TOLD = "shared_password_told";
 
 const char* const TAB_NAMES[] = {"Profile Backlinks", "SEO + Schema", "Outreach Emails",
                                  "Profile Creation"};
@@ -195,6 +199,9 @@ QStringList MainApplication::_load_state(int& replaced) {
     // First run is decided on the loaded brand, before any template.
     const QString stored_name = text_of(m_state.app_config["profile"], "site_name").trimmed();
     m_is_first_run = stored_name.isEmpty() || stored_name == qs(profile_default("site_name"));
+    m_tell_shared_password =
+        text_of(m_state.app_config["profile"], "password") == BUILT_IN_TEMPLATE_PASSWORD &&
+        text_of(m_state.app_config.value("app_settings", Json()), SHARED_PASSWORD_TOLD) != "1";
     return interrupted;
 }
 
@@ -446,6 +453,11 @@ void MainApplication::_finish_startup(bool first_run) {
     if (!m_startup_notices.isEmpty() || !m_options.startup_notices.isEmpty()) {
         QTimer::singleShot(0, this, [this] { _show_startup_notices(); });
     }
+    if (m_tell_shared_password) {
+        connect(
+            m_root, &MainWindow::shown, this, [this] { _tell_shared_password(); },
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    }
     if (!m_window_notices.isEmpty()) {
         connect(
             m_root, &MainWindow::shown, this,
@@ -455,6 +467,21 @@ void MainApplication::_finish_startup(bool first_run) {
             },
             Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
+}
+
+void MainApplication::_tell_shared_password() {
+    // Told once: remembered in the state file.
+    {
+        std::lock_guard lock(m_state.records_mutex);
+        Json& settings = m_state.app_config["app_settings"];
+        if (!settings.is_object()) settings = Json::object();
+        settings[SHARED_PASSWORD_TOLD] = "1";
+    }
+    _save_config();
+    m_messages->_silent_popup("Account Password",
+                              "Your account password is the one every new installation started "
+                              "with. Choose your own in the brand setup.",
+                              "warning");
 }
 
 OnboardingWizard* MainApplication::_show_onboarding_wizard() {

@@ -144,6 +144,9 @@ class MainApplication : public QObject {
     // The first-run wizard over the window; it deletes itself when closed.
     OnboardingWizard* _show_onboarding_wizard();
     void _on_onboarding_complete(bool skipped);
+    // The brand still has the password every installation once started
+    // with: says so once, and remembers that it did.
+    void _tell_shared_password();
     // The same as _save_config with the mirror files of `mirrors` (SaveMirror
     // bits); a failed write is reported on the main thread when it happens.
     void request_save(unsigned mirrors);
@@ -177,6 +180,7 @@ class MainApplication : public QObject {
     QList<QPair<QString, QString>> m_window_notices;
     bool m_show_window_on_run = true;
     bool m_is_first_run = false;
+    bool m_tell_shared_password = false;
     bool m_terminating = false;
     // Set once the whole state is loaded and the window built; before that a
     // save would write a half-built state.

@@ -85,9 +85,18 @@ void ThemeEditor::_build_ui() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* scroll = new QScrollArea(this);
+    // The left panel: the controls scroll, and the actions stay below them
+    // in view at any height.
+    auto* panel = new QWidget(this);
+    panel->setObjectName("theme_editor_panel");
+    panel->setFixedWidth(400);
+    panel->setStyleSheet("QWidget#theme_editor_panel { background: #1B263B; }");
+    panel->setProperty(THEME_FRAME_PROPERTY, true);
+    auto* panel_col = new QVBoxLayout(panel);
+    panel_col->setContentsMargins(0, 0, 0, 0);
+    panel_col->setSpacing(0);
+    auto* scroll = new QScrollArea(panel);
     scroll->setObjectName("theme_editor_controls");
-    scroll->setFixedWidth(400);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* left = new QWidget;
@@ -111,7 +120,10 @@ void ThemeEditor::_build_ui() {
     col->addWidget(styled_label(QString::fromUtf8("\U0001F4DD Font Sizes"), heading));
     for (const auto& [field, label] : FONT_ROWS) _add_font_size_picker(col, field, label);
 
-    auto* actions = new QHBoxLayout;
+    auto* action_row = new QWidget(panel);
+    action_row->setObjectName("theme_editor_actions");
+    auto* actions = new QHBoxLayout(action_row);
+    actions->setContentsMargins(12, 8, 12, 12);
     auto* save = coloured_button(QString::fromUtf8("\u2713 Save & Apply"), "#06D6A0", "#05A377",
                                  "bold 12pt Arial");
     auto* reset =
@@ -122,10 +134,11 @@ void ThemeEditor::_build_ui() {
     connect(reset, &QPushButton::clicked, this, [this] { _reset_theme(); });
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     for (QPushButton* b : {save, reset, close}) actions->addWidget(b, 1);
-    col->addLayout(actions);
     col->addStretch(1);
     scroll->setWidget(left);
-    outer->addWidget(scroll);
+    panel_col->addWidget(scroll, 1);
+    panel_col->addWidget(action_row);
+    outer->addWidget(panel);
 
     m_preview_frame = new QFrame(this);
     m_preview_frame->setObjectName("theme_preview");

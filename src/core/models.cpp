@@ -16,7 +16,7 @@ Json make_profile_defaults() {
     d["username"] = "YourUsername";
     d["email"] = PLACEHOLDER_EMAIL;
     d["phone"] = "+15551234567";
-    d["password"] = "BlueHeron7842#";
+    d["password"] = "";  // drawn for each installation at its first start
     d["bio_template"] = "Founder of [YourSite]. Learn more at [PrimaryLink]";
     d["site_name"] = "Your Brand Name";
     d["site_url"] = PLACEHOLDER_SITE_URL;

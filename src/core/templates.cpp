@@ -1,5 +1,8 @@
 #include "core/templates.h"
 
+#include <cstdint>
+#include <utility>
+
 #include "core/models.h"
 
 namespace quorvik {
@@ -12,7 +15,7 @@ Json make_default_template() {
     profile["username"] = "YourUsername";
     profile["email"] = PLACEHOLDER_EMAIL;
     profile["phone"] = "+15551234567";
-    profile["password"] = "BlueHeron7842#";
+    profile["password"] = "";  // each installation draws its own
     profile["bio_template"] =
         "Founder of [YourSite]. Learn more: [PrimaryLink] | Strategy details: [ExtraLink1] | "
         "Pricing: [ExtraLink2]";
@@ -90,6 +93,30 @@ Json get_template(const QString& name) {
     auto it = TEMPLATES.find(ss(name));
     if (it == TEMPLATES.end()) it = TEMPLATES.find(ss(get_default_template_name()));
     return *it;  // a copy
+}
+
+QString new_account_password(QRandomGenerator* source) {
+    QRandomGenerator& random = source ? *source : *QRandomGenerator::system();
+    // Below `n`, every value equally likely: draws past the last whole
+    // multiple of `n` are thrown away.
+    auto below = [&random](quint32 n) {
+        const quint32 limit = UINT32_MAX - UINT32_MAX % n;
+        quint32 v = random.generate();
+        while (v >= limit) v = random.generate();
+        return qsizetype(v % n);
+    };
+    const QString upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const QString lower = "abcdefghijklmnopqrstuvwxyz";
+    const QString digits = "0123456789";
+    const QString symbols = QString::fromLatin1(ACCOUNT_PASSWORD_SYMBOLS);
+    const QString all = upper + lower + digits + symbols;
+    QString out;
+    for (const QString* kind : {&upper, &lower, &digits, &symbols})
+        out += kind->at(below(quint32(kind->size())));
+    while (out.size() < ACCOUNT_PASSWORD_LENGTH) out += all.at(below(quint32(all.size())));
+    // The four guaranteed kinds must not always lead.
+    for (qsizetype i = out.size() - 1; i > 0; --i) std::swap(out[i], out[below(quint32(i + 1))]);
+    return out;
 }
 
 }  // namespace quorvik

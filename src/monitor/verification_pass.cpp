@@ -136,6 +136,7 @@ void Pass::_settle(size_t i, const QString& page_url, const PageCheck& judged, R
         row = page_check_row(judged, page_url, check.expected, v.status, robots,
                              m_in.clock().toMSecsSinceEpoch());
         v.health = row.health;
+        v.summary = row.summary;
     }
     size_t slot = 0;
     {

@@ -60,6 +60,7 @@ struct SiteVerdict {
     QString status_before;
     QString status;  // after the check
     Health health = Health::none;
+    QString summary;  // the health line of the details; empty when no row was written
     QString lost_reason;
     QString change_reason;
     bool history_saved = false;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_dialog.h"
 #include "app_harness.h"
 #include "core/directories_seed.h"
@@ -22,6 +23,51 @@ Json site(const char* name, const char* status, bool verified = false) {
 }
 
 }  // namespace
+
+// The part of a check's health line that says why its link does not count.
+TEST(HealthNote, SaysWhyALinkDoesNotCount) {
+    const QStringList one{"https://brand.test"};
+    const QStringList three{"https://brand.test", "https://brand.test/docs",
+                            "https://brand.test/pricing"};
+    const struct {
+        Health code;
+        const char* summary;
+        QStringList expected;
+        const char* note;
+    } cases[] = {
+        {Health::counts, "Counts, 1/1 links; indexable; no canonical; 200", one, ""},
+        {Health::none, "", one, ""},
+        // One link: the note goes without its name.
+        {Health::weak, "Weak, 1/1 links; brand.test rel=nofollow; indexable; no canonical; 200",
+         one, "Link health: Weak (rel=nofollow)"},
+        {Health::weak,
+         "Weak, 3/3 links; docs rel=ugc sponsored; pricing rel=nofollow; indexable; 200", three,
+         "Link health: Weak (docs rel=ugc sponsored; pricing rel=nofollow)"},
+        {Health::weak, "Weak, 1/1 links; page nofollow; indexable; canonical self; 200", one,
+         "Link health: Weak (page nofollow)"},
+        {Health::hidden, "Hidden, 1/1 links; noindex; no canonical; 200", one,
+         "Link health: Hidden (noindex)"},
+        {Health::hidden,
+         "Hidden, 1/1 links; indexable; canonical https://x.test/a; robots.txt disallows; 200", one,
+         "Link health: Hidden (canonical https://x.test/a; robots.txt disallows)"},
+        // Hidden by its status alone: the statuses say why.
+        {Health::hidden, "Hidden, 1/1 links; indexable; no canonical; 203", one,
+         "Link health: Hidden (203)"},
+        {Health::missing, "Missing, 2/3 links; pricing on another host; indexable; 200", three,
+         "Link health: Missing (pricing on another host)"},
+        {Health::text_only, "Text only, 2/3 links; docs text only; indexable; 200", three,
+         "Link health: Text only (docs text only)"},
+        {Health::blocked, "Unconfirmed: a bot challenge (HTTP 403)", one,
+         "Link health: Blocked (a bot challenge (HTTP 403))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        EXPECT_EQ(health_note(c.code, QString::fromUtf8(c.summary), c.expected),
+                  QString::fromUtf8(c.note));
+    }
+    EXPECT_EQ(health_line("Weak, 1/1 links", "Verified"), "Link Health: Weak, 1/1 links");
+    EXPECT_EQ(health_line("", "Needs Follow-Up"), "Link Health: Needs Follow-Up");
+}
 
 TEST(BacklinksTable, SummaryCountsAndTheNextSite) {
     struct Case {

@@ -8,7 +8,9 @@
 
 #include "app/backlinks/brand_setup_dialog.h"
 #include "app_harness.h"
+#include "appearance/onboarding_wizard.h"
 #include "core/csv.h"
+#include "core/secrets.h"
 #include "core/templates.h"
 
 using namespace quorvik;
@@ -136,6 +138,91 @@ TEST(TemplateBootstrap, ConfiguredStatesAreLeftAlone) {
     }
 }
 
+TEST(TemplateBootstrap, EachNewInstallationDrawsItsOwnPasswordAndKeepsIt) {
+    QStringList drawn;
+    for (int i = 0; i < 2; ++i) {
+        TempBase dir;
+        App a(dir);
+        MainApplication& m = a.m();
+        const QString password = m.state().profile_vars["password"]->get();
+        EXPECT_EQ(password.size(), ACCOUNT_PASSWORD_LENGTH);
+        EXPECT_NE(password, BUILT_IN_TEMPLATE_PASSWORD);
+        EXPECT_EQ(a.entry("password")->text(), password);
+        // Stored protected, like any password.
+        ASSERT_TRUE(wait_until([&] { return dir.exists("data/config.json"); }));
+        const std::string stored = dir.read_json("data/config.json")["profile"]["password"];
+        EXPECT_TRUE(PasswordProtector::is_protected(stored)) << stored;
+        EXPECT_EQ(qs(PasswordProtector(dir.key_store()).reveal(stored)), password);
+        EXPECT_FALSE(dir.read("data/config.json").contains(password.toUtf8()));
+
+        // The wizard's account step starts with it, masked.
+        OnboardingWizard* w = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            w = m.window()->findChild<OnboardingWizard*>();
+            return w && w->isVisible();
+        }));
+        w->field("site_name")->setText("Still Unconfigured");
+        QTest::mouseClick(w->next_button, Qt::LeftButton);
+        ASSERT_EQ(w->current_step(), 2);
+        EXPECT_EQ(w->field("password")->text(), password);
+        EXPECT_EQ(w->field("password")->echoMode(), QLineEdit::Password);
+        a.dialogs->questions = {true};
+        QTest::mouseClick(w->skip_button, Qt::LeftButton);
+
+        // The template again, over the unconfigured brand: every other value
+        // is the template's, the password stays.
+        m.state().profile_vars["site_name"]->set("Your Brand Name");
+        m.state().profile_vars["username"]->set("changed");
+        choose_template(a, "Default");
+        EXPECT_EQ(m.state().profile_vars["username"]->get(), "YourUsername");
+        EXPECT_EQ(m.state().profile_vars["password"]->get(), password);
+        EXPECT_EQ(qs(PasswordProtector(dir.key_store())
+                         .reveal(dir.read_json("data/config.json")["profile"]["password"])),
+                  password);
+        drawn << password;
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+}
+
+TEST(TemplateBootstrap, TheBuiltInPasswordOfAnEarlierStartIsKeptAndToldOnce) {
+    const QString notice =
+        "Your account password is the one every new installation started with. Choose your own "
+        "in the brand setup.";
+    auto told = [&](App& a) {
+        int n = 0;
+        for (const auto& s : a.dialogs->of("notify:warning"))
+            n += s.title == "Account Password" && s.message == notice;
+        return n;
+    };
+    TempBase dir;
+    Json config = configured_state();
+    config["profile"]["password"] = BUILT_IN_TEMPLATE_PASSWORD;
+    dir.write_json("data/config.json", config);
+    {
+        App a(dir);
+        EXPECT_TRUE(wait_until([&] { return told(a) == 1; })) << a.dialogs->shown.size();
+        EXPECT_EQ(a.m().state().profile_vars["password"]->get(), BUILT_IN_TEMPLATE_PASSWORD);
+        ASSERT_TRUE(wait_until([&] {
+            const Json settings =
+                dir.read_json("data/config.json").value("app_settings", Json::object());
+            return settings.value("shared_password_told", std::string()) == "1";
+        }));
+        a.m().on_close();
+    }
+    App b(dir);
+    QTest::qWait(300);
+    EXPECT_EQ(told(b), 0);
+    EXPECT_EQ(b.m().state().profile_vars["password"]->get(), BUILT_IN_TEMPLATE_PASSWORD);
+
+    // A brand of its own password is never told.
+    TempBase other;
+    config["profile"]["password"] = "Own-Pa55word";
+    other.write_json("data/config.json", config);
+    App c(other);
+    QTest::qWait(300);
+    EXPECT_EQ(told(c), 0);
+}
+
 TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
     struct Case {
         const char* what;
@@ -176,7 +263,8 @@ TEST(TemplateMenu, ReapplyingFollowsWhetherTheBrandIsConfigured) {
         EXPECT_EQ(state["seo"]["excerpt"], "Own excerpt");
         if (c.brand_reset) {
             EXPECT_EQ(m.state().profile_vars["site_name"]->get(), "Your Crypto/Fintech Brand");
-            EXPECT_EQ(m.state().profile_vars["password"]->get(), "BlueHeron7842#");
+            // Accounts may use the password already: it is never the template's.
+            EXPECT_EQ(m.state().profile_vars["password"]->get(), "own-secret");
             EXPECT_EQ(a.textbox("bio_template")->toPlainText(),
                       QString::fromStdString(tpl["profile"]["bio_template"]));
             EXPECT_TRUE(a.details().contains("\nAnchor Text: Your Crypto/Fintech Brand\n"));

@@ -14,9 +14,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -28,6 +30,7 @@
 #include "appearance/tab_help.h"
 #include "appearance/theme_controller.h"
 #include "appearance/theme_editor.h"
+#include "control_contrast.h"
 #include "tab_test_helpers.h"
 #include "ui/dark_appearance.h"
 #include "ui/ui_kit.h"
@@ -197,7 +200,10 @@ QImage drawn_under_pointer(QPushButton* b) {
 // --------------------------------------------------------------- appearance
 
 TEST(DarkAppearance, DialogsAndUnthemedKindsAreDarkWithLightText) {
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    // Fusion, under the proxy that gives its controls their contrast.
+    const QStyle* style = QApplication::style();
+    if (auto* proxy = qobject_cast<const QProxyStyle*>(style)) style = proxy->baseStyle();
+    EXPECT_EQ(style->name().toLower(), "fusion");
     const QPalette app = QApplication::palette();
     EXPECT_EQ(app.color(QPalette::Window), QColor("#2B2B2B"));
     EXPECT_EQ(app.color(QPalette::Base), QColor("#1E1E1E"));
@@ -254,6 +260,13 @@ TEST(DarkAppearance, EveryTextReadsAtFourAndAHalfToOneUnderEveryPreset) {
     auto* box = new QMessageBox(QMessageBox::Warning, "Missing Info", "Please enter a username.",
                                 QMessageBox::Ok, window);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Controls that are not text: the pass's progress bar as a pass shows
+    // it, and one of each kind, themed as a dialog of the window and, on the
+    // dark base alone, as a window of its own.
+    a.tab().show_verify_progress(1, 2);
+    control_specimens(window);
+    std::unique_ptr<QDialog> on_dark_base(control_specimens(nullptr));
+    on_dark_base->show();
     for (QWidget* w : window->findChildren<QDialog*>()) w->show();
     const auto shown = [] {
         QStringList names;
@@ -262,10 +275,14 @@ TEST(DarkAppearance, EveryTextReadsAtFourAndAHalfToOneUnderEveryPreset) {
         }
         return names;
     };
-    // The window and twelve dialogs and notices; then the menu, which any
+    // The window and thirteen dialogs and notices, the controls on the dark
+    // base; then the menu, which any
     // window that takes the focus would close.
-    EXPECT_TRUE(wait_until([&] { return shown().size() >= 13; }))
+    EXPECT_TRUE(wait_until([&] { return shown().size() >= 15; }))
         << shown().join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(on_dark_base.get()));
+    QStringList faint =
+        faint_controls(on_dark_base.get(), on_dark_base->grab().toImage(), "dark base");
     QMenu* menu = a.m().themes().build_theme_menu();
     menu->popup(window->mapToGlobal(QPoint(100, 60)));
     EXPECT_TRUE(wait_until([&] { return menu->isVisible(); }));
@@ -278,11 +295,23 @@ TEST(DarkAppearance, EveryTextReadsAtFourAndAHalfToOneUnderEveryPreset) {
             for (int tab = 0; top == window && tab < a.m().tabview()->count(); ++tab) {
                 a.m().tabview()->setCurrentIndex(tab);
                 bad << unreadable(texts_in(a.page(tab)), t.name);
+                // The page's top, then what scrolling shows below it.
+                faint << faint_controls(top, top->grab().toImage(), t.name);
+                const auto areas = a.page(tab)->findChildren<QScrollArea*>();
+                for (QScrollArea* area : areas) area->verticalScrollBar()->setValue(1 << 20);
+                faint << faint_controls(top, top->grab().toImage(), t.name);
+                for (QScrollArea* area : areas) area->verticalScrollBar()->setValue(0);
             }
             bad << unreadable(texts_in(top), t.name);
+            if (top != window && top != menu)
+                faint << faint_controls(top, top->grab().toImage(), t.name);
         }
         EXPECT_TRUE(bad.isEmpty()) << bad.size() << " texts\n" << bad.join("\n").toStdString();
     }
+    faint.removeDuplicates();
+    EXPECT_TRUE(faint.isEmpty()) << faint.size() << " controls below 3:1\n"
+                                 << faint.join("\n").toStdString();
+    a.tab().show_verify_progress(0, 0);
     menu->close();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top != window && top->isVisible()) top->close();

@@ -7,6 +7,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -119,6 +122,85 @@ TEST(HeaderBar, SixButtonsAboveTheTabs) {
     QPushButton* reset = a.header_button(RESET);
     EXPECT_EQ(h.width() - (reset->x() + reset->width()), 20 + HeaderBar::BUTTON_MARGIN);
     EXPECT_GE(title->width(), title->sizeHint().width());
+}
+
+// Whatever the font, the title is never clipped: the largest size from 16
+// down to 14 points that shows it whole, else 14 points and an ellipsis, the
+// full title always its accessible name and tooltip.
+TEST(HeaderBar, TheTitleFitsWhateverTheFont) {
+    TempBase dir;
+    dir.write_json("data/config.json", configured_state());
+    // With the logo, as the program is installed: the least room.
+    QImage logo(64, 64, QImage::Format_ARGB32);
+    logo.fill(QColor("#2E9BDE"));
+    ASSERT_TRUE(logo.save(dir.base() + "/logo.png"));
+    App a(dir);
+    HeaderBar& h = a.m().header_bar();
+    QLabel* title = find<QLabel>(&h, "header_title");
+    QTest::qWait(50);
+    const QString full = "Quorvik Link Builder";
+    const int room = title->contentsRect().width();
+    auto width_at = [&](QFont f, int size) {
+        f.setPointSize(size);
+        return QFontMetrics(f).horizontalAdvance(full);
+    };
+    // A font that is too wide at 16 points but not at 14: Arial spaced out.
+    const QFont arial("Arial", 16, QFont::Bold);
+    QFont spaced = arial;
+    spaced.setLetterSpacing(
+        QFont::AbsoluteSpacing,
+        (2.0 * room - width_at(arial, 16) - width_at(arial, 14)) / 2.0 / full.size());
+    enum Outcome { WHOLE_AT_16, SMALLER, ELIDED };
+    const struct {
+        const char* what;
+        QFont font;
+        Outcome outcome;
+    } cases[] = {
+        {"spaced out", spaced, SMALLER},
+        // The fallback on a system without an Arial-metric font, and wider still.
+        {"DejaVu Sans", QFont("DejaVu Sans", 16, QFont::Bold), ELIDED},
+        {"DejaVu Sans Mono", QFont("DejaVu Sans Mono", 16, QFont::Bold), ELIDED},
+        // Liberation Sans where fonts-liberation2 is installed.
+        {"Arial", arial, WHOLE_AT_16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.outcome == WHOLE_AT_16 && QFontInfo(arial).family() != "Liberation Sans")
+            continue;  // no Arial-metric font here
+        title->setFont(c.font);
+        const QFontMetrics shown(title->font());
+        const int size = title->font().pointSize();
+        EXPECT_LE(shown.horizontalAdvance(title->text()), room);
+        EXPECT_EQ(title->text() == full, c.outcome != ELIDED)
+            << title->text().toStdString() << " at " << size;
+        EXPECT_EQ(title->text().endsWith(QChar(0x2026)), c.outcome == ELIDED);
+        switch (c.outcome) {
+            case WHOLE_AT_16:
+                EXPECT_EQ(size, HeaderBar::TITLE_POINT_SIZE);
+                break;
+            case SMALLER:
+                // The largest size that shows it whole.
+                EXPECT_LT(size, HeaderBar::TITLE_POINT_SIZE);
+                EXPECT_GE(size, HeaderBar::TITLE_MIN_POINT_SIZE);
+                EXPECT_GT(width_at(title->font(), size + 1), room);
+                break;
+            case ELIDED:
+                EXPECT_EQ(size, HeaderBar::TITLE_MIN_POINT_SIZE);
+                break;
+        }
+        EXPECT_EQ(title->font().family(), c.font.family());
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(title->accessibleName(), full);
+        EXPECT_EQ(title->toolTip(), full);
+    }
+
+    const QString out = qEnvironmentVariable("QUORVIK_SHOT_DIR");
+    if (out.isEmpty()) return;
+    for (const char* family : {"Arial", "DejaVu Sans", "DejaVu Sans Mono"}) {
+        title->setFont(QFont(family, 16, QFont::Bold));
+        QTest::qWait(50);
+        h.grab().save(out + "/header_" + QString(family).replace(' ', '_') + ".png");
+    }
 }
 
 TEST(HeaderBar, AboutShowsTheProductAndOpensTheWebsite) {

@@ -30,7 +30,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Maintainer)" = "Quorvik <support@quorvik.example>" ] || fail "Maintainer: $(field Maintainer)"
 [ "$(field Recommends)" = "chromium | firefox-esr" ] || fail "Recommends: $(field Recommends)"
 # From dpkg-shlibdeps: the toolkit and the libraries the program links.
-for lib in libqt6widgets6 libqt6network6 libsodium23 libzip4 libc6; do
+# and the Arial-metric font the window's titles are set in.
+for lib in libqt6widgets6 libqt6network6 libsodium23 libzip4 libc6 fonts-liberation2; do
   field Depends | grep -q "\b$lib\b" || fail "Depends lacks $lib: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -ge 5 ] || fail "Description is not a real description"
@@ -68,8 +69,10 @@ assert struct.unpack(">II", head[16:24]) == (int(sys.argv[2]),) * 2
 done
 
 desktop="$work/root/usr/share/applications/$id.desktop"
-desktop-file-validate "$desktop" > "$work/validate" || { cat "$work/validate"; fail "desktop-file-validate"; }
-grep -qx 'Categories=Network;WebDevelopment;Office;' "$desktop" || fail "Categories"
+desktop-file-validate "$desktop" > "$work/validate" 2>&1 || { cat "$work/validate"; fail "desktop-file-validate"; }
+# Not even a hint: one main category, so the menu lists the program once.
+[ -s "$work/validate" ] && { cat "$work/validate"; fail "desktop-file-validate has remarks"; }
+grep -qx 'Categories=Network;WebDevelopment;' "$desktop" || fail "Categories"
 grep -q '^Keywords=.' "$desktop" || fail "no Keywords"
 grep -qx "Exec=$name" "$desktop" || fail "Exec"
 grep -qx "Icon=$name" "$desktop" || fail "Icon"
@@ -78,8 +81,8 @@ appstreamcli validate --no-net "$work/root/usr/share/metainfo/$id.metainfo.xml" 
 grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo's release is not $version"
 man -l "$work/root/usr/share/man/man1/$name.1.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"
-lintian --fail-on error "$deb" > "$work/lintian" 2>&1 ||
-  { cat "$work/lintian"; fail "lintian reports errors"; }
+lintian --fail-on error,warning "$deb" > "$work/lintian" 2>&1 ||
+  { cat "$work/lintian"; fail "lintian reports errors or warnings"; }
 
 program="$work/root/usr/bin/$name"
 # A fresh home; no display, no session bus.
@@ -132,6 +135,10 @@ done
 kill -0 "$pid" 2>/dev/null && fail "still running 20 s after SIGTERM"
 wait "$pid" || status=$?
 [ "$status" = 0 ] || fail "SIGTERM gave status $status"
-python3 -c 'import json,sys; json.load(open(sys.argv[1]))["profile"]' "$data/config.json" ||
-  fail "the state file is not complete"
+# The first start drew the brand's own password and stored it protected.
+python3 -c '
+import json, sys
+p = json.load(open(sys.argv[1]))["profile"]["password"]
+assert p.startswith("enc:v1:"), p
+' "$data/config.json" || fail "the state file is not complete, or its password is not protected"
 echo "ok: the unpacked program starts, keeps its data per user and ends with status 0"

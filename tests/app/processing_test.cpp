@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
@@ -129,11 +130,16 @@ TEST(ProcessSite, FillsTheFormWaitsForTheUserThenVerifies) {
     EXPECT_EQ(saved["status"], "Verified");
     EXPECT_EQ(qs(saved["backlink_url"].get<std::string>()), server.url("/u/brand"));
     EXPECT_EQ(dir.read_json("data/sites.json")[0]["last_result"], saved["last_result"]);
-    EXPECT_EQ(log_lines(a), (QStringList{"Starting processing for Local Dir.",
-                                         "Starting browser automation for Local Dir.",
-                                         "Page loaded. Attempting to fill known profile fields.",
-                                         "User verification completed. Closing browser.",
-                                         "Completed Local Dir."}));
+    QStringList lines = log_lines(a);
+    ASSERT_EQ(lines.size(), 6) << lines.join("\n").toStdString();
+    // The check after the run says the site's status and its health.
+    EXPECT_TRUE(
+        lines.takeAt(4).startsWith(QString::fromUtf8("Local Dir: Verified \u00b7 Link Health: ")));
+    EXPECT_EQ(lines, (QStringList{"Starting processing for Local Dir.",
+                                  "Starting browser automation for Local Dir.",
+                                  "Page loaded. Attempting to fill known profile fields.",
+                                  "User verification completed. Closing browser.",
+                                  "Completed Local Dir."}));
     EXPECT_TRUE(wait_for_no_descendants(10000).empty());
 }
 
@@ -373,10 +379,73 @@ TEST(VerifySites, SelectedAndAll) {
               "Checking 3 sites in the background. Results will update when complete.");
     ASSERT_TRUE(
         wait_until([&] { return last_notice(a)->title == "Verification Complete"; }, 20000));
-    EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites.");
+    // The published page's pricing link is relative: on the test server's
+    // host it matches the path but does not count.
+    EXPECT_EQ(last_notice(a)->message, "Verified 1 of 3 sites. 1 of them do not count.");
     EXPECT_EQ(a.m().state().sites[0]->status, "Verified");
     EXPECT_EQ(qs(a.m().state().sites[0]->last_result), "Verified links on " + server.url("/full"));
     EXPECT_FALSE(a.tab().site_processing().processing);
     EXPECT_EQ(dir.read_json("data/config.json")["sites"][0]["status"], "Verified");
     EXPECT_EQ(a.summary(), "Total: 3 | Queued: 0 | Verified: 1 | Follow-Up: 2 | Next: 2");
+}
+
+// A link that is on the page but does not count is named where the verdict
+// is said: Verify Selected's notice, Verify All's closing notice, and one
+// log line per checked site.
+TEST(VerifySites, ALinkThatDoesNotCountIsNamedWithTheVerdict) {
+    const QByteArray links = R"(<a REL href="https://brand.test/">home</a>
+<a REL href="https://brand.test/docs">docs</a> <a REL href="https://brand.test/pricing">pricing</a>)";
+    TestHttpServer server;
+    server.route("/counts", HttpResponse::html(QByteArray(links).replace("REL", "")));
+    server.route("/nofollow",
+                 HttpResponse::html(QByteArray(links).replace("REL", "rel=\"nofollow\"")));
+    server.route("/noindex", HttpResponse::html(R"(<meta name="robots" content="noindex">)" +
+                                                QByteArray(links).replace("REL", "")));
+    TempBase dir;
+    dir.write_json("data/config.json",
+                   brand_config(Json::array({site_map("Counts", "", server.url("/counts")),
+                                             site_map("Nofollow", "", server.url("/nofollow")),
+                                             site_map("Noindex", "", server.url("/noindex"))})));
+    App a(dir, fast_workers);
+    auto verify_selected = [&](int row) {
+        a.click_row(row);
+        a.click("Verify Selected");
+        EXPECT_TRUE(
+            wait_until([&] { return !a.tab().site_processing().verifying_selected; }, 20000));
+        return last_notice(a) ? last_notice(a)->title + "|" + last_notice(a)->message : QString();
+    };
+    const struct {
+        int row;
+        const char* notice;
+    } cases[] = {
+        {0, "Verification Complete|All expected links were found."},
+        {1,
+         "Verification Complete|All expected links were found.\nLink health: Weak (brand.test "
+         "rel=nofollow; docs rel=nofollow; pricing rel=nofollow)"},
+        {2, "Verification Complete|All expected links were found.\nLink health: Hidden (noindex)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(verify_selected(c.row), c.notice) << c.row;
+
+    a.click("Verify All");
+    ASSERT_TRUE(
+        wait_until([&] { return last_notice(a)->title == "Verification Complete"; }, 20000));
+    EXPECT_EQ(last_notice(a)->message, "Verified 3 of 3 sites. 2 of them do not count.");
+    for (const BacklinkSite* s : {&*a.m().state().sites[1], &*a.m().state().sites[2]})
+        EXPECT_EQ(s->status, "Verified") << s->name;
+
+    // One line per site and check (two each): its status and its health line.
+    const QStringList lines = log_lines(a);
+    const std::pair<const char*, const char*> wanted[] = {
+        {"Counts", "Link Health: Counts, 3/3 links; indexable"},
+        {"Nofollow", "Link Health: Weak, 3/3 links; brand.test rel=nofollow; docs rel=nofollow"},
+        {"Noindex", "Link Health: Hidden, 3/3 links; noindex"},
+    };
+    for (const auto& [site, health] : wanted) {
+        const QString start = QString::fromUtf8("%1: Verified \u00b7 %2").arg(site, health);
+        EXPECT_EQ(lines.filter(QRegularExpression("^" + QRegularExpression::escape(start))).size(),
+                  2)
+            << start.toStdString() << "\n"
+            << lines.join("\n").toStdString();
+    }
+    EXPECT_EQ(lines.filter(QRegularExpression("^\\w+: Verified \u00b7 ")).size(), 6);
 }

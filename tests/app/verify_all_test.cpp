@@ -158,7 +158,9 @@ TEST(VerifyAll, ConcurrentPassKeepsTheVerdictsAndShowsProgress) {
     EXPECT_TRUE(w.find<QLabel>("verify_progress_label")->text().startsWith("Verifying "));
 
     ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Complete"); }));
-    EXPECT_EQ(w.last_notice()->message, "Verified 3 of 6 sites.");
+    // FULL's pricing link is relative: on the test server's host it matches
+    // the path but does not count.
+    EXPECT_EQ(w.last_notice()->message, "Verified 3 of 6 sites. 3 of them do not count.");
     EXPECT_FALSE(row->isVisible());
     EXPECT_EQ(server.hits("/shared"), 1);  // one fetch for both sites
 
@@ -208,7 +210,8 @@ TEST(VerifyAll, StopLeavesTheSitesNotDoneAsTheyWere) {
     QTest::qWait(150);
     w.click("Stop");
     ASSERT_TRUE(wait_until([&] { return w.notice_is("Verification Stopped"); }, 3000));
-    EXPECT_EQ(w.last_notice()->message, "Verified 2 of 2 sites checked; 4 not checked.");
+    EXPECT_EQ(w.last_notice()->message,
+              "Verified 2 of 2 sites checked; 4 not checked. 2 of them do not count.");
     EXPECT_FALSE(w.find<QWidget>("verify_progress_row")->isVisible());
 
     ASSERT_TRUE(wait_until(

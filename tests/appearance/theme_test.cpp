@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "support/recording_dialogs.h"
 #include "support/widget_finders.h"
 #include "ui/ui_kit.h"
+#include "ui/window_placement.h"
 
 using namespace quorvik;
 using quorvik::test::find;
@@ -338,6 +341,38 @@ TEST(ThemeEditor, PresetsSlidersAndReset) {
     EXPECT_EQ(ed.e->working_theme, *preset_theme("Dark Ocean"));
     EXPECT_EQ(ed.size_shown("font_size_label")->text(), "13pt");
     EXPECT_EQ(ed.applied.size(), before);  // not applied live
+}
+
+// Save, Reset and Close sit below the scrolled controls, in view whatever
+// the height the screen leaves the editor.
+TEST(ThemeEditor, ActionsStayInViewBelowTheScrolledControls) {
+    Editor ed;
+    ed.e->show();
+    QScrollArea* controls = find<QScrollArea>(ed.e, "theme_editor_controls");
+    const QString shots = qEnvironmentVariable("QUORVIK_SHOT_DIR");
+    for (const int screen_height : {1024, 800}) {
+        SCOPED_TRACE(screen_height);
+        // As the placement fits it to a 1280-pixel-wide screen with a title bar.
+        const QRect fit = ui::fitted_geometry({}, QSize(1400, 900),
+                                              QRect(0, 0, 1280, screen_height), QSize(0, 30));
+        ed.e->resize(fit.size());
+        QTest::qWait(50);
+        ASSERT_EQ(ed.e->size(), fit.size());
+        for (const char* text : {"\u2713 Save & Apply", "\u21bb Reset", "\u2715 Close"}) {
+            QPushButton* b = find_button(ed.e, QString::fromUtf8(text));
+            ASSERT_NE(b, nullptr) << text;
+            EXPECT_FALSE(controls->isAncestorOf(b)) << text;
+            EXPECT_TRUE(b->isVisible()) << text;
+            EXPECT_EQ(b->visibleRegion().boundingRect(), b->rect()) << text;
+            const QRect in_editor(b->mapTo(ed.e, QPoint()), b->size());
+            EXPECT_TRUE(ed.e->rect().contains(in_editor)) << text;
+            EXPECT_GE(in_editor.top(), controls->mapTo(ed.e, QPoint()).y() + controls->height());
+        }
+        // The controls scroll above them, to their last slider.
+        EXPECT_GT(controls->verticalScrollBar()->maximum(), 0);
+        if (!shots.isEmpty())
+            ed.e->grab().save(shots + QString("/theme_editor_1280x%1.png").arg(screen_height));
+    }
 }
 
 TEST(ThemeEditor, FontSizeOutsideTheRangeIsKept) {

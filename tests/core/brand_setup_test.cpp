@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
+#include "core/models.h"
 #include "core/templates.h"
 
 using namespace quorvik;
@@ -142,6 +145,44 @@ TEST(Templates, DefaultIsACopy) {
     EXPECT_EQ(get_template("Default")["profile"]["site_name"], "Your Crypto/Fintech Brand");
     EXPECT_EQ(get_template("Default")["internal_links"].size(), 3u);
     EXPECT_EQ(get_template("Default")["profile"].size(), 21u);
+}
+
+TEST(Templates, NoInstallationIsGivenTheBuiltInPassword) {
+    EXPECT_EQ(get_template("Default")["profile"]["password"], "");
+    EXPECT_EQ(PROFILE_DEFAULTS["password"], "");
+    EXPECT_EQ(ACCOUNT_PASSWORD_LENGTH, 16);
+}
+
+TEST(AccountPassword, SixteenCharactersOfEveryKindFromTheGivenSource) {
+    const QString symbols = QString::fromLatin1(ACCOUNT_PASSWORD_SYMBOLS);
+    QSet<QString> seen;
+    QSet<qsizetype> symbol_places;
+    for (int i = 0; i < 500; ++i) {
+        const QString p = new_account_password();
+        ASSERT_EQ(p.size(), ACCOUNT_PASSWORD_LENGTH) << p.toStdString();
+        int upper = 0, lower = 0, digit = 0, symbol = 0;
+        for (qsizetype k = 0; k < p.size(); ++k) {
+            const QChar c = p[k];
+            upper += c >= 'A' && c <= 'Z';
+            lower += c >= 'a' && c <= 'z';
+            digit += c.isDigit();
+            if (symbols.contains(c)) {
+                ++symbol;
+                symbol_places.insert(k);
+            }
+        }
+        EXPECT_EQ(upper + lower + digit + symbol, ACCOUNT_PASSWORD_LENGTH) << p.toStdString();
+        EXPECT_TRUE(upper && lower && digit && symbol) << p.toStdString();
+        EXPECT_NE(p, BUILT_IN_TEMPLATE_PASSWORD);
+        seen.insert(p);
+    }
+    EXPECT_EQ(seen.size(), 500);
+    // The guaranteed kinds are shuffled in, not always in front.
+    EXPECT_GT(symbol_places.size(), 8);
+
+    // The same source gives the same password: the draws come from it alone.
+    QRandomGenerator a(42), b(42);
+    EXPECT_EQ(new_account_password(&a), new_account_password(&b));
 }
 
 TEST(TemplatePlaceholders, OnlyTheTemplatesLinksGiveWayToTheOwnWebsite) {

@@ -59,9 +59,14 @@ void BrandOperations::apply_template(const QString& template_name, bool initial_
     if (initial_load || _profile_is_defaultish()) {
         for (auto it = profile.begin(); it != profile.end(); ++it) {
             const QString key = qs(it.key());
+            // Accounts may already use the password: it stays.
+            if (key == "password") continue;
             const QString value = qs(json_to_text(it.value()));
             if (BoundText* var = m_ctx.state.profile_vars.value(key)) var->set(value);
         }
+        // A brand without one gets its own, never a value shared with others.
+        BoundText* password = m_ctx.state.profile_vars.value("password");
+        if (password && password->get().isEmpty()) password->set(new_account_password());
     }
     m_seo.apply_template_seo(seo, initial_load);
     if (!initial_load) m_view.update_site_details();

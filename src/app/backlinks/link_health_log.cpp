@@ -3,6 +3,7 @@
 #include <QDir>
 #include <algorithm>
 
+#include "automation/link_health.h"
 #include "core/json_text.h"
 #include "monitor/link_monitor.h"
 
@@ -30,6 +31,55 @@ QStringList history_pages(const BacklinkSite& site) {
     for (const std::string& url : {site.profile_url, site.backlink_url, site.signup_url})
         if (!url.empty() && !pages.contains(qs(url))) pages.append(qs(url));
     return pages;
+}
+
+QString health_line(const QString& summary, const QString& status) {
+    return "Link Health: " + (summary.isEmpty() ? status : summary);
+}
+
+QString health_why(Health code, const QString& summary, const QStringList& expected) {
+    if (code == Health::counts || code == Health::none) return {};
+    static const QString unconfirmed = "Unconfirmed: ";
+    if (summary.startsWith(unconfirmed)) return summary.mid(unconfirmed.size());
+    QStringList parts = summary.split("; ");
+    if (parts.isEmpty()) return {};
+    const QString chain = parts.takeLast();     // the statuses, last in every summary
+    if (!parts.isEmpty()) parts.removeFirst();  // "{code}, {n}/{m} links"
+    auto says_why = [code](const QString& p) {
+        switch (code) {
+            case Health::missing:
+                return p.endsWith(" missing") || p.endsWith(" on another host");
+            case Health::text_only:
+                return p.endsWith(" text only") || p.endsWith(" not a link");
+            case Health::hidden:
+                return p == "noindex" || p == "robots.txt disallows" ||
+                       (p.startsWith("canonical ") && p != "canonical self");
+            case Health::weak:
+                return p.contains("rel=") || p == "page nofollow";
+            default:
+                return false;
+        }
+    };
+    QStringList why;
+    for (const QString& p : parts)
+        if (says_why(p)) why.append(p);
+    // A page that is gone, or answers other than 200, says why by its status.
+    if (why.isEmpty() && (code == Health::missing || code == Health::hidden)) why.append(chain);
+    QStringList links;
+    for (const QString& url : expected)
+        if (!url.trimmed().isEmpty()) links.append(url);
+    if (links.size() == 1) {
+        const QString name = link_label(links.front()) + ' ';
+        for (QString& p : why)
+            if (p.startsWith(name)) p = p.mid(name.size());
+    }
+    return why.join("; ");
+}
+
+QString health_note(Health code, const QString& summary, const QStringList& expected) {
+    if (code == Health::counts || code == Health::none) return {};
+    const QString why = health_why(code, summary, expected);
+    return "Link health: " + health_text(code) + (why.isEmpty() ? QString() : " (" + why + ")");
 }
 
 LinkHealthLog::LinkHealthLog(std::shared_ptr<LinkMonitor> monitor, std::function<QDateTime()> clock)
@@ -90,7 +140,7 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
     if (rows.isEmpty()) return {};
     QStringList lines;
     const HistoryRow& last = rows.last();
-    lines.append("Link Health: " + (last.summary.isEmpty() ? last.status : last.summary));
+    lines.append(health_line(last.summary, last.status));
     // Kept apart from the rows: pruning old rows never moves "first seen".
     std::optional<qint64> first_seen;
     std::optional<qint64> last_seen;

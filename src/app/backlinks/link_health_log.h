@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/exports.h"
+#include "core/health.h"
 #include "core/link_history.h"
 #include "core/models.h"
 
@@ -52,5 +53,16 @@ class LinkHealthLog {
 
 // The pages a site's history is kept for: profile, backlink and signup URL.
 QStringList history_pages(const BacklinkSite& site);
+
+// The details' health line of a check: "Link Health: " and its summary (the
+// status when it has none).
+QString health_line(const QString& summary, const QString& status);
+// The parts of a check's summary that say why its link does not count
+// ("rel=nofollow", "noindex", "pricing missing"), joined by "; "; empty for
+// Counts. A note on the one expected link goes without the link's name.
+QString health_why(Health code, const QString& summary, const QStringList& expected);
+// "Link health: Weak (rel=nofollow)" for a link that does not count; empty
+// for Counts and for a check without health.
+QString health_note(Health code, const QString& summary, const QStringList& expected);
 
 }  // namespace quorvik

@@ -35,8 +35,27 @@ QString lost_text(int lost) {
                      : QString("%1 links were lost since the previous check.").arg(lost);
 }
 
-// What the log and the user are told of a pass beyond its verdicts.
+QString not_counting_text(int n) {
+    return QString("%1 of them do not count.").arg(n);
+}
+
+// Verified sites whose link was found but does not count.
+int not_counting(const PassReport& report) {
+    int n = 0;
+    for (const SiteVerdict& v : report.sites)
+        n += v.result.verified && v.health != Health::counts && v.health != Health::none;
+    return n;
+}
+
+// What the log and the user are told of a pass beyond its verdicts: a line
+// per checked site with its health.
 void post_pass_notes(WorkerHub& hub, const PassReport& report) {
+    for (const SiteVerdict& v : report.sites) {
+        QString line = v.name + ": " + v.status;
+        if (!v.summary.isEmpty())
+            line += QString::fromUtf8(" \u00b7 ") + health_line(v.summary, v.status);
+        hub.post(msg::Log{line});
+    }
     if (!report.browser_error.isEmpty())
         hub.post(msg::Log{"The browser check could not run: " + report.browser_error});
     if (!report.history_error.isEmpty()) hub.post(msg::HistoryNotSaved{report.history_error});
@@ -238,6 +257,10 @@ void SiteProcessing::verify_selected_site() {
         msg::VerifySelectedDone done;
         done.cancelled = report.sites.empty();
         done.verified = !done.cancelled && report.sites.front().result.verified;
+        if (done.verified) {
+            const SiteVerdict& v = report.sites.front();
+            done.health = health_note(v.health, v.summary, v.expected);
+        }
         {
             std::lock_guard guard(*lock);
             done.result = qs(site->last_result);
@@ -322,12 +345,13 @@ void SiteProcessing::_start_pass(std::vector<std::shared_ptr<BacklinkSite>> site
         // Stopped, or cut short by a close: the sites not done stay as they were.
         if (report.stopped) {
             hub->post(msg::VerifyAllStopped{report.verified, report.done, report.total,
-                                            report.failures, report.lost, outcome});
+                                            report.failures, report.lost, not_counting(report),
+                                            outcome});
             return;
         }
         // The total is corrected to the list's size when handled.
         hub->post(msg::VerifyAllDone{report.verified, report.total, report.failures, report.lost,
-                                     outcome});
+                                     not_counting(report), outcome});
     };
     m_ctx.workers.start(std::move(body), [hub, total](const QString& why) {
         const QString line = "The verification pass ended with an error: " + why;
@@ -335,7 +359,7 @@ void SiteProcessing::_start_pass(std::vector<std::shared_ptr<BacklinkSite>> site
         CheckOutcome failed;
         failed.problem = line;
         hub->post(msg::VerifyAllStopped{
-            0, 0, total, {}, 0, std::make_shared<const CheckOutcome>(failed)});
+            0, 0, total, {}, 0, 0, std::make_shared<const CheckOutcome>(failed)});
     });
 }
 
@@ -429,7 +453,9 @@ void SiteProcessing::_register_handlers() {
         m_view.refresh_site_tree();
         m_view.update_site_details();
         if (m.verified) {
-            m_ctx.messages._silent_popup("Verification Complete", "All expected links were found.");
+            QString text = "All expected links were found.";
+            if (!m.health.isEmpty()) text += "\n" + m.health;
+            m_ctx.messages._silent_popup("Verification Complete", text);
         } else {
             m_ctx.messages._silent_popup("Verification Incomplete", m.result);
         }
@@ -446,6 +472,7 @@ void SiteProcessing::_register_handlers() {
                            .arg(m.done)
                            .arg(m.total - m.done);
         if (m.lost > 0) text += " " + lost_text(m.lost);
+        if (m.not_counting > 0) text += " " + not_counting_text(m.not_counting);
         m_ctx.messages._silent_popup("Verification Stopped", text);
     });
     w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
@@ -457,6 +484,7 @@ void SiteProcessing::_register_handlers() {
         QString text =
             QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size());
         if (m.lost > 0) text += " " + lost_text(m.lost);
+        if (m.not_counting > 0) text += " " + not_counting_text(m.not_counting);
         m_ctx.messages._silent_popup("Verification Complete", text);
     });
 }

@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -57,15 +59,19 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
         logo->setStyleSheet("background: transparent;");
         layout->addWidget(logo);
     }
-    auto* title = new QLabel(APP_NAME, this);
-    title->setObjectName("header_title");
-    title->setContentsMargins(logo ? 4 : 12, 10, 20, 10);
-    title->setStyleSheet(
-        "color: #2E9BDE; font-family: Arial; font-size: 16pt; "
-        "font-weight: bold; background: transparent;");
-    title->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    layout->addWidget(title);
-    layout->addStretch(1);
+    m_title = new QLabel(APP_NAME, this);
+    m_title->setObjectName("header_title");
+    m_title->setContentsMargins(logo ? 4 : 12, 10, 20, 10);
+    // The font is set here, not in the style sheet, so that it can be fitted.
+    m_title->setFont(QFont("Arial", TITLE_POINT_SIZE, QFont::Bold));
+    m_title->setStyleSheet("color: #2E9BDE; background: transparent;");
+    // The title takes the room the buttons leave, and fits its text into it.
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(0);
+    m_title->setAccessibleName(APP_NAME);
+    m_title->setToolTip(APP_NAME);
+    m_title->installEventFilter(this);
+    layout->addWidget(m_title, 1);
 
     QPushButton* theme =
         _add_button(QString::fromUtf8("\U0001F3A8 Theme \u25be"), 115, "#FF6B35", "#E55A2B");
@@ -83,6 +89,33 @@ HeaderBar::HeaderBar(TabContext ctx, QWidget* parent) : QFrame(parent), m_ctx(st
     connect(_add_button(QString::fromUtf8("\U0001F5D1 Reset"), 90, "#8b0000", "#6a0000"),
             &QPushButton::clicked, this, [this] { _reset_all_data(); });
     layout->addSpacing(20);
+}
+
+bool HeaderBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_title && !m_fitting &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+         event->type() == QEvent::Show))
+        fit_title();
+    return QFrame::eventFilter(watched, event);
+}
+
+void HeaderBar::fit_title() {
+    // A fallback font wider than Arial must not clip the title: a smaller
+    // size first, and only then an ellipsis.
+    const QString full = APP_NAME;
+    const int room = m_title->contentsRect().width();
+    QFont font = m_title->font();
+    QString shown = full;
+    for (int size = TITLE_POINT_SIZE; size >= TITLE_MIN_POINT_SIZE; --size) {
+        font.setPointSize(size);
+        if (QFontMetrics(font).horizontalAdvance(full) <= room) break;
+        if (size == TITLE_MIN_POINT_SIZE)
+            shown = QFontMetrics(font).elidedText(full, Qt::ElideRight, room);
+    }
+    m_fitting = true;
+    if (m_title->font() != font) m_title->setFont(font);
+    if (m_title->text() != shown) m_title->setText(shown);
+    m_fitting = false;
 }
 
 QPushButton* HeaderBar::_add_button(const QString& text, int width, const QString& colour,

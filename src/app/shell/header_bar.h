@@ -7,6 +7,7 @@
 #include "app/shell/app_context.h"
 
 class QDialog;
+class QLabel;
 class QPushButton;
 
 namespace quorvik {
@@ -20,6 +21,9 @@ class HeaderBar : public QFrame {
   public:
     static constexpr int HEIGHT = 56;
     static constexpr int BUTTON_MARGIN = 3;
+    // The title's size, and the least it is lowered to before it is elided.
+    static constexpr int TITLE_POINT_SIZE = 16;
+    static constexpr int TITLE_MIN_POINT_SIZE = 14;
 
     HeaderBar(TabContext ctx, QWidget* parent);
 
@@ -34,6 +38,11 @@ class HeaderBar : public QFrame {
         m_link_check_running = std::move(running);
         m_stop_link_checks = std::move(stop_and_wait);
     }
+
+    // Fits the title into its room: the largest size from 16 down to 14
+    // points that shows it whole, else 14 points and an ellipsis. Runs
+    // whenever the title's size or font changes.
+    void fit_title();
 
   signals:
     // The theme button: the menu goes below `anchor`.
@@ -62,7 +71,11 @@ class HeaderBar : public QFrame {
     std::function<void()> m_stop_link_checks;
     QString _data_dir() const;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     TabContext m_ctx;
+    QLabel* m_title = nullptr;
+    bool m_fitting = false;
 };
 
 }  // namespace quorvik

@@ -68,12 +68,14 @@ struct VerifySelectedDone {
     bool verified = false;
     bool cancelled = false;
     QString result;  // the site's last_result after the check
+    QString health;  // "Link health: …" when the link was found but does not count
 };
 struct VerifyAllDone {
     int verified = 0;
     int total = 0;
     QStringList failures;                         // "{name}: {reason}" of each site not verified
     int lost = 0;                                 // links lost since their previous check
+    int not_counting = 0;                         // verified sites whose link does not count
     std::shared_ptr<const CheckOutcome> outcome;  // what the command line is told
 };
 // Sites of a "Verify All" pass done so far.
@@ -88,6 +90,7 @@ struct VerifyAllStopped {
     int total = 0;
     QStringList failures;
     int lost = 0;
+    int not_counting = 0;
     std::shared_ptr<const CheckOutcome> outcome;
 };
 // A line from the profile auto-fill run.
