@@ -15,9 +15,15 @@ namespace {
 
 }  // namespace
 
-SqliteDb::SqliteDb(const QString& path, bool create) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                      SQLITE_OPEN_NOMUTEX;  // one thread per connection
+SqliteDb::SqliteDb(const QString& path, bool create)
+    : SqliteDb(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) {}
+
+SqliteDb SqliteDb::read_only(const QString& path) {
+    return SqliteDb(path, SQLITE_OPEN_READONLY);
+}
+
+SqliteDb::SqliteDb(const QString& path, int mode) {
+    const int flags = mode | SQLITE_OPEN_NOMUTEX;  // one thread per connection
     const QByteArray name = path.toUtf8();
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString error = QString("Could not open %1: %2")
@@ -111,6 +117,10 @@ void SqliteDb::Statement::reset() {
 QString SqliteDb::Statement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+bool SqliteDb::Statement::is_null(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 int64_t SqliteDb::Statement::integer(int column) const {
