@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+#include <QUrl>
 #include <utility>
 
 namespace quorvik {
@@ -19,6 +21,12 @@ SqliteDb::SqliteDb(const QString& path, bool create)
     : SqliteDb(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) {}
 
 SqliteDb SqliteDb::read_only(const QString& path) {
+    // With no write-ahead log beside it no connection has the file open, and
+    // a plain read-only open would leave new side files behind: read the
+    // file alone. Otherwise read through the writer's log and its index.
+    if (!QFileInfo::exists(path + "-wal") && QFileInfo::exists(path))
+        return SqliteDb(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + "?immutable=1",
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     return SqliteDb(path, SQLITE_OPEN_READONLY);
 }
 

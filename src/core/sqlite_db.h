@@ -22,7 +22,7 @@ class SqliteDb {
   public:
     explicit SqliteDb(const QString& path, bool create = true);
     // For a reader beside the writer of another process: nothing is written,
-    // no lock is held beyond a read.
+    // no file is added, no lock is held beyond a read.
     static SqliteDb read_only(const QString& path);
     ~SqliteDb();
     SqliteDb(SqliteDb&&) noexcept;
