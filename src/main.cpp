@@ -27,12 +27,12 @@ constexpr bool INSTALLED = false;
 
 // Answers --help, --version and wrong options before the toolkit starts, so
 // they need no display and touch no data folder.
-std::optional<int> answer_command_line(int argc, char** argv) {
+quorvik::CommandLineOutcome answer_command_line(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const quorvik::CommandLineOutcome outcome = quorvik::read_command_line(args);
+    quorvik::CommandLineOutcome outcome = quorvik::read_command_line(args);
     std::fputs(outcome.out.c_str(), stdout);
     std::fputs(outcome.err.c_str(), stderr);
-    return outcome.exit_status;
+    return outcome;
 }
 
 }  // namespace
@@ -40,7 +40,8 @@ std::optional<int> answer_command_line(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Before anything else: a signal during start-up is never lost.
     quorvik::install_termination_handlers();
-    if (const std::optional<int> status = answer_command_line(argc, argv)) return *status;
+    const quorvik::CommandLineOutcome command_line = answer_command_line(argc, argv);
+    if (command_line.exit_status) return *command_line.exit_status;
     QApplication app(argc, argv);
     // Before any window: every widget and dialog is polished dark from the start.
     quorvik::ui::use_dark_appearance();
