@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,7 +13,10 @@
 #include "app/shell/signal_bridge.h"
 #include "core/command_line.h"
 #include "core/data_location.h"
+#include "core/history_queries.h"
+#include "core/storage.h"
 #include "core/version.h"
+#include "report/report.h"
 #include "ui/dark_appearance.h"
 #include "ui/window_placement.h"
 
@@ -35,6 +39,39 @@ quorvik::CommandLineOutcome answer_command_line(int argc, char** argv) {
     return outcome;
 }
 
+// The data folder the window would use when --data-dir is not given.
+QString default_data_dir() {
+    const QString program_dir = QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
+    const QString per_user_dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString base = INSTALLED
+                             ? per_user_dir
+                             : quorvik::resolve_data_location(program_dir, per_user_dir).base_dir;
+    return quorvik::StoragePaths::under(base).DATA_DIR;
+}
+
+// --report: only reads the folder, so it runs beside an open window too;
+// without a display it draws on the offscreen platform.
+int write_report(int argc, char** argv, const quorvik::CommandLine& command) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(quorvik::APP_NAME);
+    QGuiApplication::setOrganizationName(quorvik::APP_AUTHOR);
+    QTextStream err(stderr);
+    const auto period =
+        quorvik::report_period_from_text(QString::fromStdString(command.report_period));
+    if (!period) {
+        err << "'" << QString::fromStdString(command.report_period)
+            << "' is not a period; use 30d, 90d, 12m or all" << Qt::endl;
+        return quorvik::exit_status::USAGE;
+    }
+    const QString data_dir =
+        command.data_dir.empty() ? default_data_dir() : QString::fromStdString(command.data_dir);
+    return quorvik::report::write_report_command(
+        data_dir, QString::fromStdString(command.report_file), *period, err);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,6 +79,8 @@ int main(int argc, char** argv) {
     quorvik::install_termination_handlers();
     const quorvik::CommandLineOutcome command_line = answer_command_line(argc, argv);
     if (command_line.exit_status) return *command_line.exit_status;
+    if (command_line.command.mode == quorvik::CommandMode::report)
+        return write_report(argc, argv, command_line.command);
     QApplication app(argc, argv);
     // Before any window: every widget and dialog is polished dark from the start.
     quorvik::ui::use_dark_appearance();

@@ -13,6 +13,6 @@ for size in 1280x1024 1920x1080; do
     mkdir -p "$out/$size"
     QUORVIK_SHOT_DIR="$out/$size" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 ${size}x24" \
-        "$binary" --gtest_filter='Screenshots.EveryTabPresetAndDialog'
+        "$binary" --gtest_filter='Screenshots.*'
     echo "$size: $(ls "$out/$size" | wc -l) pictures in $out/$size"
 done

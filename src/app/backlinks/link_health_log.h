@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/exports.h"
+#include "core/history_queries.h"
 #include "core/link_history.h"
 #include "core/models.h"
 
@@ -30,6 +31,10 @@ class LinkHealthLog {
     // Every row of the site's pages, oldest first.
     QList<HistoryRow> site_rows(const BacklinkSite& site, const QStringList& expected);
 
+    // Each site's latest check, read with one query; none where the history
+    // cannot be read.
+    std::vector<SiteHealth> latest_health(const QList<HistorySite>& sites);
+
     // Every check of the sites' pages for the export, site by site, oldest
     // first; waits for the rows queued so far.
     std::vector<HistoryExportRow> export_rows(const std::vector<BacklinkSite>& sites,
@@ -46,8 +51,5 @@ class LinkHealthLog {
     std::function<QDateTime()> m_clock;
     std::unique_ptr<LinkHistory> m_reader;
 };
-
-// The pages a site's history is kept for: profile, backlink and signup URL.
-QStringList history_pages(const BacklinkSite& site);
 
 }  // namespace quorvik

@@ -342,6 +342,7 @@ void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
     m_view.refresh_site_tree();
     m_view.update_site_details();
     m_ctx.save_config();
+    emit pass_ended();
 }
 
 // --------------------------------------------------------------- messages

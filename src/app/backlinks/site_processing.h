@@ -57,6 +57,8 @@ class SiteProcessing : public QObject {
   signals:
     // A "Verify All" pass has done `done` of its `total` sites; main thread.
     void verify_progress(int done, int total);
+    // A "Verify All" pass ended and its rows are written; main thread.
+    void pass_ended();
 
   private:
     void _register_handlers();
