@@ -133,7 +133,7 @@ int open(const QString& dir, int runs) {
     return 0;
 }
 
-int report(const QString& dir, const QString& file) {
+int write_report(const QString& dir, const QString& file) {
     QElapsedTimer t;
     t.start();
     QTextStream err(stderr);
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
     if (args.size() >= 3 && args[0] == "report") {
         QGuiApplication app(argc, argv);
-        return report(args[1], args[2]);
+        return write_report(args[1], args[2]);
     }
     std::fprintf(stderr,
                  "usage: overview_bench make DIR SITES CHECKS | open DIR [RUNS] | report DIR "

@@ -58,7 +58,8 @@ std::pair<int, int> nice_axis(int value) {
 TrendPainter::TrendPainter(const ChartData& data, const ChartStyle& style, const QRectF& area)
     : m_data(data), m_style(style), m_area(area) {
     std::tie(m_y_max, m_y_step) = nice_axis(stacked_max(data));
-    const QFontMetricsF fm(style.font);
+    const QFontMetricsF fm =
+        style.device ? QFontMetricsF(style.font, style.device) : QFontMetricsF(style.font);
     const double line = fm.height();
     // Legend rows, wrapped to the width.
     int rows = 1;
@@ -79,6 +80,11 @@ TrendPainter::TrendPainter(const ChartData& data, const ChartStyle& style, const
     m_plot = QRectF(area.left() + y_labels, top,
                     std::max(1.0, area.width() - y_labels - fm.horizontalAdvance("MMM") / 2),
                     std::max(1.0, bottom - top));
+}
+
+QFontMetricsF TrendPainter::_metrics() const {
+    return m_style.device ? QFontMetricsF(m_style.font, m_style.device)
+                          : QFontMetricsF(m_style.font);
 }
 
 double TrendPainter::day_x(int index) const {
@@ -137,7 +143,7 @@ void TrendPainter::paint(QPainter& p) const {
 }
 
 void TrendPainter::_paint_axes(QPainter& p) const {
-    const QFontMetricsF fm(m_style.font);
+    const QFontMetricsF fm = _metrics();
     p.setPen(QPen(m_style.text, 0));
     p.drawLine(m_plot.bottomLeft(), m_plot.bottomRight());
     p.drawLine(m_plot.bottomLeft(), m_plot.topLeft());
@@ -172,7 +178,7 @@ void TrendPainter::_paint_axes(QPainter& p) const {
 }
 
 void TrendPainter::_paint_legend(QPainter& p) const {
-    const QFontMetricsF fm(m_style.font);
+    const QFontMetricsF fm = _metrics();
     const double line = fm.height() + 2;
     double x = m_legend.left();
     double y = m_legend.top();

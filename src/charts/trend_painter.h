@@ -3,11 +3,13 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QRectF>
 #include <QString>
 
 class QPainter;
+class QPaintDevice;
 
 namespace quorvik::charts {
 
@@ -30,6 +32,8 @@ struct ChartStyle {
     QColor text;
     QColor grid;
     QFont font;
+    // What text is measured for, when it is not the screen (a PDF page).
+    QPaintDevice* device = nullptr;
 };
 
 inline constexpr const char* NO_CHECKS_TEXT = "No checks yet";
@@ -53,6 +57,7 @@ class TrendPainter {
     QString text_at(double x) const;
 
   private:
+    QFontMetricsF _metrics() const;
     void _paint_axes(QPainter& p) const;
     void _paint_legend(QPainter& p) const;
 

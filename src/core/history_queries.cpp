@@ -1,6 +1,7 @@
 #include "core/history_queries.h"
 
 #include <QDateTime>
+#include <algorithm>
 
 #include "core/link_history.h"
 
@@ -133,6 +134,7 @@ HistoryQueries::HistoryQueries(SqliteDb& db, const QList<HistorySite>& sites)
     // The temporary schema is the connection's own, writable on a read-only file.
     m_db.exec(
         "DROP TABLE IF EXISTS temp.overview_pages;"
+        "DROP TABLE IF EXISTS temp.overview_single;"
         "CREATE TEMP TABLE overview_pages (site INTEGER NOT NULL, page_key TEXT NOT NULL,"
         " expected TEXT NOT NULL, page_url TEXT NOT NULL);");
     SqliteTransaction t(m_db);
@@ -149,13 +151,21 @@ HistoryQueries::HistoryQueries(SqliteDb& db, const QList<HistorySite>& sites)
             insert.reset();
         }
     }
-    m_db.exec("CREATE INDEX temp.overview_pages_by_key ON overview_pages(page_key, expected);");
+    m_db.exec(
+        "CREATE INDEX temp.overview_pages_by_key ON overview_pages(page_key, expected);"
+        // Sites of one page, by site: their checks come out of the index in
+        // the order the per-day counts read them.
+        "CREATE TEMP TABLE overview_single (site INTEGER PRIMARY KEY, page_key TEXT NOT NULL,"
+        " expected TEXT NOT NULL);"
+        "INSERT INTO temp.overview_single SELECT site, MIN(page_key), MIN(expected)"
+        " FROM temp.overview_pages GROUP BY site HAVING COUNT(*) = 1;");
     t.commit();
 }
 
 HistoryQueries::~HistoryQueries() {
     try {
-        m_db.exec("DROP TABLE IF EXISTS temp.overview_pages");
+        m_db.exec(
+            "DROP TABLE IF EXISTS temp.overview_pages; DROP TABLE IF EXISTS temp.overview_single");
     } catch (const SqliteError&) {
         // the connection goes with its temporary tables anyway
     }
@@ -202,40 +212,55 @@ std::optional<QDate> HistoryQueries::first_day() {
 }
 
 std::vector<DayCounts> HistoryQueries::daily_counts(const QDate& first, const QDate& last) {
-    // Per site and day its last check, then only the days its health moved:
-    // a few rows a site leave the database, never every check.
-    SqliteDb::Statement s = m_db.prepare(
-        (QString("WITH checks_by_day AS ("
-                 " SELECT p.site AS site, %1 AS day, c.health AS health, c.checked_at AS at,"
-                 " c.id AS id FROM temp.overview_pages p JOIN checks c"
-                 " ON c.page_key=p.page_key AND c.expected=p.expected),"
-                 " day_ends AS (SELECT site, day, health FROM (SELECT site, day, health,"
-                 " ROW_NUMBER() OVER (PARTITION BY site, day ORDER BY at DESC, id DESC) AS n"
-                 " FROM checks_by_day WHERE day <= ?1) WHERE n = 1),"
-                 " moves AS (SELECT day, health,"
-                 " LAG(health) OVER (PARTITION BY site ORDER BY day) AS before FROM day_ends)"
-                 " SELECT day, health, before, COUNT(*) FROM moves"
-                 " WHERE before IS NULL OR before <> health GROUP BY day, health, before"
-                 " ORDER BY day")
-             .arg(DAY_OF_CHECK))
-            .toUtf8());
-    s.bind(1, int64_t(last.toJulianDay()));
-    PartCounts counts{};
-    counts[size_t(HealthPart::not_checked)] = int(m_sites.size());
     std::vector<DayCounts> out;
     if (!first.isValid() || !last.isValid() || last < first) return out;
+    // Only the checks where a site's health moved leave the database, with
+    // their day: the counts at a day's end are the sum of the moves up to
+    // it, since moves within a day cancel out. A site of one page is read in
+    // the order of the index, with nothing to sort; a site of several pages
+    // sorts its pages' checks into one line.
+    struct Move {
+        int64_t day;
+        QString health;
+        std::optional<QString> before;
+        int n;
+    };
+    std::vector<Move> moves;
+    const std::pair<const char*, const char*> site_kinds[] = {
+        {"temp.overview_single p", "WHERE"},
+        {"temp.overview_pages p",
+         "WHERE p.site NOT IN (SELECT site FROM temp.overview_single) AND"}};
+    for (const auto& [sites, where] : site_kinds) {
+        SqliteDb::Statement s = m_db.prepare(
+            (QString("WITH moves AS (SELECT c.checked_at AS at, c.health AS health,"
+                     " LAG(c.health) OVER (PARTITION BY p.site ORDER BY c.checked_at) AS before"
+                     " FROM %1 JOIN checks c ON c.page_key=p.page_key AND c.expected=p.expected"
+                     " %2 c.checked_at < ?1)"
+                     " SELECT %3 AS day, health, before, COUNT(*) FROM moves"
+                     " WHERE before IS NULL OR before <> health GROUP BY day, health, before")
+                 .arg(sites, where, QString(DAY_OF_CHECK).replace("c.checked_at", "at")))
+                .toUtf8());
+        s.bind(1, day_start_ms(last.addDays(1)));
+        while (s.step())
+            moves.push_back({s.integer(0), s.text(1),
+                             s.is_null(2) ? std::nullopt : std::optional(s.text(2)),
+                             int(s.integer(3))});
+    }
+    std::sort(moves.begin(), moves.end(),
+              [](const Move& a, const Move& b) { return a.day < b.day; });
+    PartCounts counts{};
+    counts[size_t(HealthPart::not_checked)] = int(m_sites.size());
     out.reserve(size_t(first.daysTo(last) + 1));
     QDate day = first;
     auto emit_until = [&](qint64 julian) {  // days before `julian` are complete
         for (; day <= last && day.toJulianDay() < julian; day = day.addDays(1))
             out.push_back({day, counts});
     };
-    while (s.step()) {
-        emit_until(s.integer(0));
-        const int n = int(s.integer(3));
-        counts[size_t(health_part(health_from_text(s.text(1))))] += n;
-        counts[size_t(s.is_null(2) ? HealthPart::not_checked
-                                   : health_part(health_from_text(s.text(2))))] -= n;
+    for (const Move& m : moves) {
+        emit_until(m.day);
+        counts[size_t(health_part(health_from_text(m.health)))] += m.n;
+        counts[size_t(m.before ? health_part(health_from_text(*m.before))
+                               : HealthPart::not_checked)] -= m.n;
     }
     emit_until(last.toJulianDay() + 1);
     return out;

@@ -213,7 +213,7 @@ int render(QPdfWriter& writer, QPainter* p, const ReportInput& in, int pages) {
     l.heading("Over time", chart_h);
     const charts::ChartData data = charts::health_trend(s);
     if (p) {
-        const charts::ChartStyle style{Qt::white, INK, RULE, l.font(7)};
+        const charts::ChartStyle style{Qt::white, INK, RULE, l.font(7), &writer};
         charts::TrendPainter(data, style, QRectF(0, l.y(), l.width(), chart_h)).paint(*p);
     }
     l.skip(chart_h);

@@ -146,6 +146,8 @@ void LinkOverviewDialog::_follow_window_colours() {
     p.setColor(QPalette::WindowText, QColor(ui::readable_text_on(background.name())));
     setPalette(p);
     setAutoFillBackground(true);
+    // The chart paints with its own palette, which style sheets above it cut off.
+    m_chart->setPalette(p);
 }
 
 void LinkOverviewDialog::refresh() {
