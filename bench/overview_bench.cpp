@@ -105,10 +105,30 @@ int open(const QString& dir, int runs) {
         QElapsedTimer t;
         t.start();
         HistorySummary summary;
+        QStringList steps;
         {
+            // Each read on its own, then all of them as the dialog makes them.
+            QElapsedTimer step;
+            step.start();
+            const auto lap = [&](const char* name) {
+                steps.append(QString("%1 %2").arg(name).arg(step.restart()));
+            };
             SqliteDb db = SqliteDb::read_only(path);
-            HistoryQueries q(db, sites_of(state));
-            summary = summarize(q, ReportPeriod::days90, QDate::currentDate());
+            const QList<HistorySite> sites = sites_of(state);
+            lap("sites");
+            HistoryQueries q(db, sites);
+            lap("load");
+            q.latest();
+            lap("latest");
+            const QDate today = QDate::currentDate();
+            const QDate first = period_first_day(ReportPeriod::days90, today, q.first_day());
+            lap("first");
+            q.daily_counts(first, today);
+            lap("days");
+            q.changes(first, today);
+            lap("changes");
+            t.restart();
+            summary = summarize(q, ReportPeriod::days90, today);
         }
         const qint64 queries = t.elapsed();
         t.restart();
@@ -123,10 +143,11 @@ int open(const QString& dir, int runs) {
         QApplication::processEvents();
         const qint64 shown = t.elapsed();
         std::printf(
-            "run %d: queries %lld ms (%zu days, %lld changes); overview open, read and painted "
-            "%lld ms\n",
-            run + 1, static_cast<long long>(queries), summary.days.size(),
-            static_cast<long long>(summary.changes.size()), static_cast<long long>(shown));
+            "run %d: [%s ms] summary %lld ms (%zu days, %lld changes); overview open, read and "
+            "painted %lld ms\n",
+            run + 1, qPrintable(steps.join(", ")), static_cast<long long>(queries),
+            summary.days.size(), static_cast<long long>(summary.changes.size()),
+            static_cast<long long>(shown));
         dialog->close();
         QApplication::processEvents();
     }

@@ -131,8 +131,11 @@ QDate period_first_day(ReportPeriod period, const QDate& today,
 
 HistoryQueries::HistoryQueries(SqliteDb& db, const QList<HistorySite>& sites)
     : m_db(db), m_sites(sites) {
-    // The temporary schema is the connection's own, writable on a read-only file.
+    // The temporary schema is the connection's own, writable on a read-only
+    // file; the windows over every check sort and buffer in memory.
     m_db.exec(
+        "PRAGMA temp_store=MEMORY;"
+        "PRAGMA cache_size=-32768;"
         "DROP TABLE IF EXISTS temp.overview_pages;"
         "DROP TABLE IF EXISTS temp.overview_single;"
         "CREATE TEMP TABLE overview_pages (site INTEGER NOT NULL, page_key TEXT NOT NULL,"
