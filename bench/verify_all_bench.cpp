@@ -3,6 +3,14 @@
 // flight as the server saw it, and peak memory; then the link monitor's whole
 // pass over the same pages (records, history rows, the pass's row).
 //   verify_all_bench [ports] [pages_per_port] [sequential_sample | full]
+// With `--check PROGRAM` first: the window's pass (the monitor's, in this
+// process) against `PROGRAM --check` over the same pages, wall time and the
+// command's peak memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +20,7 @@
 
 #include "automation/polite_fetch.h"
 #include "automation/verification.h"
+#include "core/json_text.h"
 #include "monitor/link_monitor.h"
 #include "support/http_server.h"
 
@@ -35,10 +44,56 @@ QByteArray page_with(const QList<QByteArray>& links) {
     return body + "</body></html>";
 }
 
+// `program --check --data-dir dir`: its exit status, wall time and peak RSS.
+struct ChildRun {
+    int status = -1;
+    qint64 ms = 0;
+    long peak_kib = 0;
+};
+ChildRun run_check(const char* program, const QString& dir) {
+    QElapsedTimer t;
+    t.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const QByteArray d = dir.toLocal8Bit();
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(program, program, "--check", "--data-dir", d.constData(), (char*)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, t.elapsed(), usage.ru_maxrss};
+}
+
+// A data folder with one submitted site a page.
+void write_folder(const QString& dir, const QStringList& urls) {
+    quorvik::Json sites = quorvik::Json::array();
+    for (int i = 0; i < urls.size(); ++i)
+        sites.push_back({{"name", "Site " + std::to_string(i)},
+                         {"profile_url", urls[i].toStdString()},
+                         {"status", "Submitted"}});
+    const quorvik::Json state = {{"profile",
+                                  {{"site_name", "Brand"},
+                                   {"default_target_url", "https://brand.test"},
+                                   {"extra_link_1_url", "https://brand.test/docs"},
+                                   {"extra_link_2_url", "https://brand.test/pricing"}}},
+                                 {"sites", sites}};
+    QFile f(dir + "/config.json");
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray::fromStdString(state.dump(2)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const char* check_program = nullptr;
+    if (argc > 2 && QByteArray(argv[1]) == "--check") {
+        check_program = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     const int ports = argc > 1 ? std::atoi(argv[1]) : 200;
     const int per_port = argc > 2 ? std::atoi(argv[2]) : 5;
     const bool full = argc > 3 && QByteArray(argv[3]) == "full";
@@ -73,9 +128,43 @@ int main(int argc, char** argv) {
         }
     }
 
+    QElapsedTimer t;
+    if (check_program) {
+        // The window's Verify All is this pass on a worker; the command adds
+        // loading, saving and its own process.
+        QTemporaryDir window_dir;
+        quorvik::LinkMonitor monitor(window_dir.path(),
+                                     [] { return QDateTime::currentDateTime(); });
+        quorvik::PassInput in;
+        for (const QString& url : urls) {
+            auto site = std::make_shared<quorvik::BacklinkSite>();
+            site->profile_url = url.toStdString();
+            site->status = "Submitted";
+            in.sites.push_back(site);
+        }
+        in.records_mutex = std::make_shared<std::mutex>();
+        in.brand = [] {
+            return quorvik::Json{{"default_target_url", "https://brand.test"},
+                                 {"extra_link_1_url", "https://brand.test/docs"},
+                                 {"extra_link_2_url", "https://brand.test/pricing"}};
+        };
+        t.start();
+        const quorvik::PassReport report = monitor.run(in);
+        const qint64 window_ms = t.elapsed();
+        QTemporaryDir command_dir;
+        write_folder(command_dir.path(), urls);
+        const ChildRun child = run_check(check_program, command_dir.path());
+        std::printf(
+            "pages=%lld window_pass_ms=%lld window_verified=%d check_ms=%lld "
+            "check_status=%d ratio=%.2f check_peak_rss_mb=%.1f\n",
+            (long long)urls.size(), (long long)window_ms, report.verified, (long long)child.ms,
+            child.status, double(child.ms) / double(std::max<qint64>(1, window_ms)),
+            child.peak_kib / 1024.0);
+        return child.status == 0 || child.status == 3 ? 0 : 1;
+    }
+
     // The pass as it was: one page after another.
     QList<bool> sequential(urls.size(), false);
-    QElapsedTimer t;
     t.start();
     const int step = std::max<int>(1, int(urls.size()) / std::max(1, sample));
     int sampled = 0;

@@ -17,6 +17,9 @@ PACKAGES=(
   # tests: virtual display, browsers, network namespaces, local servers
   xvfb xauth x11-utils xdotool imagemagick chromium firefox-esr iproute2 util-linux
   python3 procps dbus-daemon
+  # the schedule's tests read the generated units with systemd's own tools
+  # (systemd-escape, systemd-analyze); no running systemd is needed
+  systemd
   # a secret store on a private session bus that holds its answer
   python3-dbus python3-gi
   # the accessibility bus, so that a test hears what a screen reader is told

@@ -17,19 +17,23 @@
 
 #include "app/backlinks/backlinks_tab.h"
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/check_schedule_row.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_processing.h"
 #include "app/outreach/outreach_tab.h"
 #include "app/profiles/profile_creation_tab.h"
 #include "app/seo/seo_tab.h"
+#include "app/shell/hand_off_server.h"
 #include "app/shell/header_bar.h"
 #include "app/shell/messages.h"
 #include "app/shell/workers.h"
 #include "appearance/onboarding_wizard.h"
 #include "appearance/theme_controller.h"
+#include "core/command_line.h"
 #include "core/profile_platforms_seed.h"
 #include "core/stale_files.h"
 #include "core/version.h"
+#include "monitor/check_command.h"
 
 namespace quorvik {
 
@@ -53,7 +57,7 @@ MainApplication::MainApplication(AppOptions options)
     : m_options(std::move(options)),
       m_clock(m_options.clock ? m_options.clock : [] { return QDateTime::currentDateTime(); }),
       m_dialogs(m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetDialogs>()),
-      m_lock(m_options.base_dir) {
+      m_lock(m_options.data_folder(), DataFolderLock::OfDataDir{}) {
     _take_lock();
     if (_ending()) return;
     const bool own_splash = _build_window();
@@ -70,6 +74,52 @@ MainApplication::MainApplication(AppOptions options)
     m_startup_complete = true;
     // Saves asked for while the state was still being built happen now.
     if (std::exchange(m_snapshot_due, false)) request_save(NO_MIRROR);
+    _listen_for_hand_offs();
+    // After the start-up steps: a check the schedule missed runs now.
+    QTimer::singleShot(CATCH_UP_DELAY_MS, this, [this] {
+        if (m_backlinks_tab && !m_saves_disabled) m_backlinks_tab->check_schedule().catch_up();
+    });
+}
+
+void MainApplication::_listen_for_hand_offs() {
+    m_hand_off = new HandOffServer(
+        m_options.data_folder(),
+        [this](const HandOffRequest& request, HandOffServer::Answer answer) {
+            _on_hand_off(request, std::move(answer));
+        },
+        this);
+    // Without it a second start says "already running", as before.
+    if (!m_hand_off->listen())
+        std::fprintf(stderr, "The hand-off socket could not be opened: %s\n",
+                     qPrintable(m_hand_off->error()));
+}
+
+void MainApplication::_on_hand_off(const HandOffRequest& request, HandOffServer::Answer answer) {
+    if (!m_root || !m_backlinks_tab || m_saves_disabled) {
+        answer({exit_status::FAILED, {}, "The window is closing.\n"});
+        return;
+    }
+    switch (request.action) {
+        case HandOffRequest::Action::raise:
+            m_root->showNormal();
+            m_root->raise();
+            m_root->activateWindow();
+            answer({});
+            return;
+        case HandOffRequest::Action::check:
+            m_backlinks_tab->site_processing().start_link_check(
+                request.scheduled ? PassOrigin::schedule : PassOrigin::command_line, request.notify,
+                [answer, json = request.json](const CheckOutcome& outcome) {
+                    const CommandOutput out = check_output(outcome, json);
+                    answer({out.exit_status, out.out, out.err});
+                });
+            return;
+        case HandOffRequest::Action::schedule: {
+            const CommandOutput out = m_backlinks_tab->set_check_schedule(request.schedule);
+            answer({out.exit_status, out.out, out.err});
+            return;
+        }
+    }
 }
 
 void MainApplication::_take_lock() {
@@ -80,14 +130,14 @@ void MainApplication::_take_lock() {
         throw DataFolderLockError(
             QString("The data folder cannot be locked against a second copy of the program:\n%1"
                     "\n\n%2\nNothing was changed.")
-                .arg(QDir::toNativeSeparators(m_options.base_dir), m_lock.problem())
+                .arg(QDir::toNativeSeparators(m_options.data_folder()), m_lock.problem())
                 .toStdString());
     }
     if (outcome == DataFolderLock::Outcome::Held) {
         throw AlreadyRunningError(
             QString("%1 is already running on this data folder:\n%2\n\nSwitch to the open "
                     "window instead; this copy closes without changing anything.")
-                .arg(APP_NAME, QDir::toNativeSeparators(m_options.base_dir + "/data"))
+                .arg(APP_NAME, QDir::toNativeSeparators(m_options.data_folder()))
                 .toStdString());
     }
 }
@@ -116,10 +166,11 @@ void MainApplication::_open_storage() {
                          ? m_options.key_store
                          : std::make_shared<SystemKeyStore>(default_key_file_path());
     // A killed run's leftovers; the lock means no live copy owns them.
-    remove_stale_save_files(StoragePaths::under(m_options.base_dir).DATA_DIR);
+    const StoragePaths paths = StoragePaths::of_data_dir(m_options.data_folder());
+    remove_stale_save_files(paths.DATA_DIR);
     remove_stale_browser_profiles(QDir::tempPath());
-    m_storage = std::make_unique<Storage>(StoragePaths::under(m_options.base_dir),
-                                          std::make_shared<PasswordProtector>(key_store), m_clock);
+    m_storage =
+        std::make_unique<Storage>(paths, std::make_shared<PasswordProtector>(key_store), m_clock);
     m_state.app_config = m_storage->load_app_config();
     m_startup_notices = m_storage->take_notices();
     // From here only the saver thread writes the state files. Connected
@@ -450,7 +501,8 @@ void MainApplication::set_skill_level(SkillLevel level) {
 void MainApplication::_end_for_restart() {
     m_saves_disabled = true;
     m_workers->shutdown();
-    // The new copy takes the data folder over.
+    // The new copy takes the data folder and its socket over.
+    if (m_hand_off) m_hand_off->close();
     m_lock.release();
     if (m_root) {
         m_root->allow_close();
@@ -459,7 +511,12 @@ void MainApplication::_end_for_restart() {
     if (m_options.restart) {
         m_options.restart();
     } else {
-        QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+        const QString program = QCoreApplication::applicationFilePath();
+        if (m_options.start_detached) {
+            m_options.start_detached(program, m_options.restart_args);
+        } else {
+            QProcess::startDetached(program, m_options.restart_args);
+        }
     }
 }
 

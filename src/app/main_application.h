@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/shell/app_context.h"
+#include "app/shell/hand_off_server.h"
 #include "app/shell/main_window.h"
 #include "appearance/skill_level.h"
 #include "core/data_location.h"
@@ -100,6 +101,8 @@ class MainApplication : public QObject {
     static constexpr int THEME_DELAY_MS = 100;
     // The first-run wizard opens over the window once it is up.
     static constexpr int WIZARD_DELAY_MS = 500;
+    // A missed scheduled check starts once the window is up and settled.
+    static constexpr int CATCH_UP_DELAY_MS = 2000;
     enum TabIndex { BACKLINKS_TAB, SEO_TAB, OUTREACH_TAB, PROFILE_CREATION_TAB };
 
     // --- the phases of start-up, in order ---
@@ -128,6 +131,9 @@ class MainApplication : public QObject {
     // Sites left "In Progress" by a run that no longer exists; their names.
     QStringList _recover_interrupted_sites();
     void _build_header();
+    // The socket through which a second start hands its work over.
+    void _listen_for_hand_offs();
+    void _on_hand_off(const HandOffRequest& request, HandOffServer::Answer answer);
     // After a restore or reset: no save from now on, close, start again.
     void _end_for_restart();
     TabContext _tab_context();
@@ -157,6 +163,7 @@ class MainApplication : public QObject {
     MainWindow* m_root = nullptr;
     QTabWidget* m_tabview = nullptr;
     HeaderBar* m_header = nullptr;
+    HandOffServer* m_hand_off = nullptr;
     SkillLevelManager* m_skill_manager = nullptr;
     ThemeController* m_themes = nullptr;
     // Owned by their pages; null once the window is gone.

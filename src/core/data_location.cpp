@@ -99,6 +99,14 @@ QString resolve_resource_dir(const QString& program_dir) {
 
 DataFolderLock::DataFolderLock(const QString& base_dir) : m_path(base_dir + "/data.lock") {}
 
+DataFolderLock::DataFolderLock(const QString& data_dir, OfDataDir)
+    : m_path(lock_file_of(data_dir)) {}
+
+QString DataFolderLock::lock_file_of(const QString& data_dir) {
+    const QFileInfo folder(QDir::cleanPath(QFileInfo(data_dir).absoluteFilePath()));
+    return folder.absolutePath() + "/" + folder.fileName() + ".lock";
+}
+
 DataFolderLock::~DataFolderLock() {
     release();
 }

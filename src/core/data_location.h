@@ -34,7 +34,13 @@ class DataFolderLock {
         Held,      // a live copy of the program holds it
         Unusable,  // no lock can be had here; problem() says why
     };
+    // The lock of the folder "data" below `base_dir`.
     explicit DataFolderLock(const QString& base_dir);
+    // The lock of the data folder `data_dir`, whatever its name:
+    // "<parent>/<folder name>.lock", so folders side by side each have one.
+    struct OfDataDir {};
+    DataFolderLock(const QString& data_dir, OfDataDir);
+    static QString lock_file_of(const QString& data_dir);
     ~DataFolderLock();
     Outcome try_lock();
     // Why the last try_lock() gave Unusable, for the user.

@@ -182,9 +182,13 @@ const Json DEFAULT_PROFILES_STATE = {{"selected_platform_index", 0},
                                      {"current_profile_progress_index", 0}};
 
 StoragePaths StoragePaths::under(const QString& base_dir) {
+    return of_data_dir(base_dir + "/data");
+}
+
+StoragePaths StoragePaths::of_data_dir(const QString& data_dir) {
     StoragePaths p;
-    p.BASE_DIR = base_dir;
-    p.DATA_DIR = base_dir + "/data";
+    p.BASE_DIR = QFileInfo(data_dir).absolutePath();
+    p.DATA_DIR = data_dir;
     p.CONFIG_FILE = p.DATA_DIR + "/config.json";
     p.PROFILE_FILE = p.DATA_DIR + "/profile.json";
     p.SITES_FILE = p.DATA_DIR + "/sites.json";

@@ -29,7 +29,10 @@ struct StoragePaths {
     QString PROFILE_EXPORTS_DIR;
     QString TEMPLATES_DIR;
 
+    // The data folder "data" below `base_dir`.
     static StoragePaths under(const QString& base_dir);
+    // The data folder `data_dir` itself, whatever its name.
+    static StoragePaths of_data_dir(const QString& data_dir);
 };
 
 extern const Json DEFAULT_SEO_STATE;

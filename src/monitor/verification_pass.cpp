@@ -1,6 +1,8 @@
 #include "monitor/verification_pass.h"
 
 #include <QHash>
+#include <algorithm>
+#include <utility>
 
 #include "automation/polite_fetch.h"
 #include "automation/robots_cache.h"
@@ -75,6 +77,11 @@ class Pass {
     }
     void _settle(size_t i, const QString& page_url, const PageCheck& judged, RobotsAnswer robots,
                  bool write_row);
+    void _settle_without_page(size_t i) {
+        PageCheck none;
+        none.result = verify_backlink_urls({}, _check(i).expected);  // no fetch: the error alone
+        _settle(i, {}, none, RobotsAnswer::unknown, false);
+    }
     void _progress() {
         if (m_cb.progress) m_cb.progress(m_report.done, m_report.total);
     }
@@ -83,6 +90,16 @@ class Pass {
     std::shared_ptr<HistoryWriter> m_writer;
     const PassCallbacks& m_cb;
     PassReport m_report;
+    // Until a page answers (hold_until_reached): the pages and page-less
+    // sites whose verdicts wait.
+    bool m_reached = false;
+    struct Held {
+        int page = -1;  // -1: a site with no page
+        size_t site = 0;
+        FetchTrace trace;
+        RobotsAnswer robots = RobotsAnswer::unknown;
+    };
+    std::vector<Held> m_held;
     struct Written {
         std::mutex mutex;
         std::vector<SiteVerdict>* sites = nullptr;
@@ -106,6 +123,7 @@ void Pass::_settle(size_t i, const QString& page_url, const PageCheck& judged, R
     {
         std::lock_guard lock(*m_in.records_mutex);
         BacklinkSite& site = *m_in.sites[i];
+        v.status_before = qs(site.status);
         apply_verdict(site, r, check.expected.size(), m_in.scope, m_in.clock());
         v.status = qs(site.status);
         if (!r.verified) m_report.failures.append(check.name + ": " + qs(site.last_result));
@@ -162,9 +180,11 @@ PassReport Pass::run() {
     for (size_t i = 0; i < m_in.sites.size(); ++i) {
         const Check check = _check(i);
         if (check.page_url.isEmpty()) {
-            PageCheck none;
-            none.result = verify_backlink_urls({}, check.expected);  // no fetch: the error alone
-            _settle(i, {}, none, RobotsAnswer::unknown, false);
+            if (m_in.hold_until_reached) {
+                m_held.push_back({-1, i, {}, RobotsAnswer::unknown});
+                continue;
+            }
+            _settle_without_page(i);
             continue;
         }
         auto it = page_of.constFind(check.page_url);
@@ -228,6 +248,29 @@ PassReport Pass::run() {
         _progress();
     };
 
+    // A page with no answer at all waits while no page has answered yet.
+    auto take_page = [&](int page, FetchTrace trace, RobotsAnswer robots) {
+        if (m_in.hold_until_reached && !m_reached) {
+            if (trace.status == 0 && !trace.cancelled) {
+                ++m_report.pages;
+                m_held.push_back({page, 0, std::move(trace), robots});
+                _progress();
+                return;
+            }
+            if (trace.cancelled) return;
+            m_reached = true;
+            for (Held& held : std::exchange(m_held, {})) {
+                if (held.page < 0) {
+                    _settle_without_page(held.site);
+                } else {
+                    --m_report.pages;  // counted when it was held
+                    judge_page(held.page, std::move(held.trace), held.robots);
+                }
+            }
+        }
+        judge_page(page, std::move(trace), robots);
+    };
+
     if (m_in.scope == PassScope::all) {
         fetch_missing_robots(pages, options);
         fetch_politely(pages, options, [&](int page, FetchTrace trace) {
@@ -235,7 +278,7 @@ PassReport Pass::run() {
             // An origin reached only by a redirect was not asked before the pass.
             const RobotsAnswer robots =
                 RobotsCache::instance().answer(final_url).value_or(RobotsAnswer::unknown);
-            judge_page(page, std::move(trace), robots);
+            take_page(page, std::move(trace), robots);
         });
     } else {
         // One site: the page at once, robots.txt after it when the page is there.
@@ -247,7 +290,18 @@ PassReport Pass::run() {
                 trace.error.isEmpty() || trace.status == 404 || trace.status == 410
                     ? robots_answer(final_url, options.fetch)
                     : RobotsAnswer::unknown;
-            judge_page(page, std::move(trace), robots);
+            take_page(page, std::move(trace), robots);
+        }
+    }
+    if (!m_held.empty() && !options.fetch.cut_short()) {
+        // Pages were asked and none answered: offline. With no page asked at
+        // all, the page-less sites get their verdicts as usual.
+        const bool asked =
+            std::any_of(m_held.begin(), m_held.end(), [](const Held& h) { return h.page >= 0; });
+        if (asked) {
+            m_report.offline = true;
+        } else {
+            for (const Held& held : std::exchange(m_held, {})) _settle_without_page(held.site);
         }
     }
     for (const Deferred& d : deferred) {
@@ -275,6 +329,8 @@ PassReport Pass::run() {
         m_report.rows_not_saved = m_written->not_saved;
         m_report.history_error = m_written->error;
     }
+    // Nothing of an offline pass is kept, not even its row.
+    if (m_report.offline) return m_report;
     PassRow row;
     row.started_at_ms = started_ms;
     row.ended_at_ms = m_in.clock().toMSecsSinceEpoch();

@@ -45,6 +45,9 @@ struct PassInput {
     FetchOptions fetch;
     // The second look in the browser; its launch's stop token kills it.
     std::optional<BrowserCheckOptions> second_look;
+    // No verdict is applied until a page answers: a pass that reaches no page
+    // at all (the network is down) changes no record and writes no row.
+    bool hold_until_reached = false;
 };
 
 // One site as the pass left it.
@@ -54,6 +57,7 @@ struct SiteVerdict {
     QString page_url;
     QStringList expected;
     VerificationResult result;
+    QString status_before;
     QString status;  // after the check
     Health health = Health::none;
     QString lost_reason;
@@ -68,6 +72,8 @@ struct PassReport {
     int pages = 0;  // pages fetched
     int lost = 0;   // links lost since their previous check
     bool stopped = false;
+    // Held verdicts only: no page answered, so nothing was applied or written.
+    bool offline = false;
     QStringList failures;   // "{name}: {last_result}" of each site not verified
     QString browser_error;  // why the second look could not run, or empty
     QString history_error;  // SQLite's reason when a row could not be saved

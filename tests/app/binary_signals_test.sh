@@ -8,6 +8,9 @@ binary="$1"
 logo="$2"
 work=$(mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; sleep 0.2; rm -rf "$work"' EXIT
+# The copies find each other's hand-off socket here, as in a desktop session.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 setup() {  # folder -> a program copy with its own home
   mkdir -p "$work/$1/app/data" "$work/$1/home"
@@ -69,10 +72,21 @@ for _ in $(seq 1 20); do
   before="$now"
 done
 listing=$(ls -la --time-style=full-iso "$work/twice/app/data")
-HOME="$work/twice/home" XDG_CONFIG_HOME="$work/twice/home/.config" \
-  XDG_DATA_HOME="$work/twice/home/.local/share" QT_QPA_PLATFORM=offscreen \
-  DBUS_SESSION_BUS_ADDRESS=disabled: "$work/twice/app/program" 2> "$work/twice/second.stderr" &
-second=$!
+second() {  # runtime folder; starts a second copy, sets second
+  HOME="$work/twice/home" XDG_CONFIG_HOME="$work/twice/home/.config" \
+    XDG_DATA_HOME="$work/twice/home/.local/share" XDG_RUNTIME_DIR="$1" QT_QPA_PLATFORM=offscreen \
+    DBUS_SESSION_BUS_ADDRESS=disabled: "$work/twice/app/program" 2> "$work/twice/second.stderr" &
+  second=$!
+}
+# The first copy answers on its socket: the second hands over and ends at once.
+second "$XDG_RUNTIME_DIR"
+finish "$second" 10
+[ "$status" = 0 ] || fail "the second copy did not end with 0 at once: $status"
+[ -s "$work/twice/second.stderr" ] && fail "the second copy said: $(cat "$work/twice/second.stderr")"
+# One whose socket cannot be reached says why instead.
+mkdir -p "$work/twice/elsewhere"
+chmod 700 "$work/twice/elsewhere"
+second "$work/twice/elsewhere"
 for _ in $(seq 1 100); do
   grep -q "already running" "$work/twice/second.stderr" 2>/dev/null && break
   sleep 0.1
@@ -85,4 +99,4 @@ kill -9 "$second" 2>/dev/null || true
 kill -TERM "$pid"
 finish "$pid" 20
 [ "$status" = 0 ] || fail "the first copy did not close: $status"
-echo "ok: a second copy on one data folder says so and writes nothing"
+echo "ok: a second copy on one data folder hands over (or says why) and writes nothing"

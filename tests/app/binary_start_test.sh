@@ -55,3 +55,20 @@ for legacy in ("profile.json", "sites.json"):
 assert json.load(open(os.path.join(d, "sites.json")))[0]["name"] == "Old Site"
 print("binary start: config.json complete and normalised, mirrors kept")
 PY
+
+# --data-dir: a folder of any name, its lock beside it as "<name>.lock".
+brand="$work/brands/Brand Two"
+"$work/app/$(basename "$binary")" --data-dir "$brand" &
+pid=$!
+for _ in $(seq 1 100); do
+  [ -f "$brand/config.json" ] && break
+  sleep 0.1
+done
+[ -f "$brand/config.json" ] || { echo "FAIL: no state file in the --data-dir folder"; exit 1; }
+[ -f "$work/brands/Brand Two.lock" ] || { echo "FAIL: no lock beside the folder"; exit 1; }
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || { echo "FAIL: --data-dir window ended with $status"; exit 1; }
+[ -f "$work/app/data/config.json" ] && [ ! -e "$brand/data" ] || { echo "FAIL: wrong folder used"; exit 1; }
+echo "binary start: --data-dir keeps its state in the folder given, locked beside it"

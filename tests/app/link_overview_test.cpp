@@ -144,7 +144,7 @@ TEST(LinkOverview, ShowsNowOverTimeAndChangesAndLeadsBackToTheSite) {
         QList<HistoryRow> later = {check("https://wiki.test/u", at(12, 15), Health::weak)};
         history.append(later);
     }
-    emit w.tab().site_processing().pass_ended();
+    emit w.tab().site_processing().verify_all_ended();
     EXPECT_EQ(part_names(d->now_bar()), (QStringList{"Counts: 1", "Weak: 1", "Missing: 1"}));
 
     // The other periods.

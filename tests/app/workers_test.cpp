@@ -29,8 +29,8 @@ TEST(Workers, DispatchesByTypeAndReportsWhatNobodyHandled) {
 
     w.post(msg::Log{"one"});
     w.post(msg::ProcessingResult{0, "S", true, {}});
-    w.post(msg::VerifyAllDone{2, 3, {}});
-    w.post(msg::VerifyAllDone{0, 0, {}});
+    w.post(msg::VerifyAllDone{2, 3, {}, 0, {}});
+    w.post(msg::VerifyAllDone{0, 0, {}, 0, {}});
     w.post(msg::Log{"two"});
     w.start_draining();
     ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3 && failures.size() == 2; }, 3000));

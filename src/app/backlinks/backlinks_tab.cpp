@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "app/backlinks/brand_operations.h"
+#include "app/backlinks/check_schedule_row.h"
 #include "app/backlinks/link_health_log.h"
 #include "app/backlinks/site_dialog.h"
 #include "app/backlinks/site_files.h"
@@ -49,6 +50,7 @@ BacklinksTab::BacklinksTab(TabContext ctx, SeoValues& seo, QWidget* page)
         position_value(m_ctx.state.app_config.value("progress", Json::object())
                            .value("current_progress_index", Json(0)));
     m_processing = new SiteProcessing(m_ctx, *this, this);
+    m_schedule = new CheckScheduleRow(m_ctx, *m_processing, this);
     m_files = new SiteFiles(m_ctx, *this, this);
     m_brand = new BrandOperations(m_ctx, *this, this, seo);
     _build_profile_tab(page);

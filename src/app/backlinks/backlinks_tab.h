@@ -25,6 +25,8 @@ class QWidget;
 namespace quorvik {
 
 class BrandOperations;
+class CheckScheduleRow;
+struct CommandOutput;
 class LinkOverviewDialog;
 class SeoValues;
 class SiteDialog;
@@ -47,6 +49,9 @@ class BacklinksTab : public QObject, public SiteQueueView {
     SiteProcessing& site_processing() { return *m_processing; }
     SiteFiles& site_files() { return *m_files; }
     BrandOperations& brand() { return *m_brand; }
+    CheckScheduleRow& check_schedule() { return *m_schedule; }
+    // The schedule from the command line's hand-off: "off", "daily" or "weekly".
+    CommandOutput set_check_schedule(const QString& text);
     // Where "Next" points: the first pending site.
     int current_progress_index() const { return m_current_progress_index; }
 
@@ -112,6 +117,7 @@ class BacklinksTab : public QObject, public SiteQueueView {
     SiteProcessing* m_processing = nullptr;
     SiteFiles* m_files = nullptr;
     BrandOperations* m_brand = nullptr;
+    CheckScheduleRow* m_schedule = nullptr;
     int m_current_progress_index = 0;
 
     QTreeWidget* m_site_tree = nullptr;

@@ -20,6 +20,7 @@
 #include "app/backlinks/backlinks_tab.h"
 #include "app/backlinks/brand_operations.h"
 #include "app/backlinks/browser_verify_setting.h"
+#include "app/backlinks/check_schedule_row.h"
 #include "app/backlinks/site_files.h"
 #include "app/backlinks/site_processing.h"
 #include "app/shell/messages.h"
@@ -287,6 +288,7 @@ QWidget* BacklinksTab::_build_queue_column(QWidget* parent) {
         ui::action_button(m_verify_row, "Stop", this, [this] { m_processing->stop_verify_all(); }));
     m_verify_row->hide();
     layout->addWidget(m_verify_row);
+    layout->addWidget(m_schedule->build_last_check_line(column));
 
     // Eleven buttons do not fit beside the details column in one row.
     auto* grid = new QGridLayout();
@@ -343,6 +345,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     browser_row->addStretch(1);
     layout->addLayout(browser_row);
     layout->addWidget(build_verify_in_browser_box(column, m_ctx.state, m_ctx.save_config));
+    layout->addWidget(m_schedule->build_setting(column));
 
     layout->addWidget(
         _button(column, "Open Site Only", [this] { open_selected_site_in_browser(); }));
@@ -375,6 +378,10 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
                                     2 * m_profile_log->frameWidth() + 8);
     layout->addWidget(m_profile_log, 1);
     return column;
+}
+
+CommandOutput BacklinksTab::set_check_schedule(const QString& text) {
+    return m_schedule->apply(text);
 }
 
 }  // namespace quorvik

@@ -111,7 +111,8 @@ void BacklinksTab::open_overview() {
         m_site_tree->window()->raise();
         m_site_tree->window()->activateWindow();
     });
-    connect(m_processing, &SiteProcessing::pass_ended, m_overview, &LinkOverviewDialog::refresh);
+    connect(m_processing, &SiteProcessing::verify_all_ended, m_overview,
+            &LinkOverviewDialog::refresh);
     m_overview->show();
 }
 

@@ -3,14 +3,13 @@
 #include <QCheckBox>
 
 #include "app/shell/app_context.h"
+#include "monitor/link_check.h"
 
 namespace quorvik {
 
 bool verify_in_browser(const Json& app_config) {
-    const auto settings = app_config.find("app_settings");
-    if (settings == app_config.end() || !settings->is_object()) return false;
-    const auto value = settings->find(VERIFY_IN_BROWSER_KEY);
-    return value != settings->end() && value->is_string() && value->get<std::string>() == "1";
+    // The command line's check reads the same setting.
+    return verify_in_browser_setting(app_config);
 }
 
 void store_verify_in_browser(Json& app_config, bool on) {

@@ -47,6 +47,17 @@ LinkHistory* LinkHealthLog::_reader() {
     return m_reader.get();
 }
 
+std::optional<PassRow> LinkHealthLog::last_complete_pass() {
+    LinkHistory* history = _reader();
+    if (!history) return std::nullopt;
+    try {
+        return history->last_complete_pass();
+    } catch (const SqliteError&) {
+        m_reader.reset();
+        return std::nullopt;
+    }
+}
+
 QList<HistoryRow> LinkHealthLog::site_rows(const BacklinkSite& site, const QStringList& expected) {
     QList<HistoryRow> rows;
     LinkHistory* history = _reader();

@@ -40,6 +40,9 @@ class LinkHealthLog {
     std::vector<HistoryExportRow> export_rows(const std::vector<BacklinkSite>& sites,
                                               const Json& brand);
 
+    // The newest pass over every site that was not stopped, if any.
+    std::optional<PassRow> last_complete_pass();
+
     // Before a restore or a reset, with no check running: the file is
     // written, let go of, and opened again on the next use.
     void close();

@@ -16,6 +16,7 @@
 #include "app/shell/workers.h"
 #include "automation/site_submission.h"
 #include "core/storage.h"
+#include "monitor/check_command.h"
 
 namespace quorvik {
 
@@ -271,11 +272,40 @@ void SiteProcessing::verify_all_sites() {
         "Verifying",
         QString("Checking %1 sites in the background. Results will update when complete.")
             .arg(m_ctx.state.sites.size()));
+    // The sites in the list when the pass starts.
+    _start_pass(m_ctx.state.sites, PassOrigin::window);
+}
+
+void SiteProcessing::start_link_check(PassOrigin origin, bool announce,
+                                      std::function<void(const CheckOutcome&)> done) {
+    if (verifying_all) {
+        m_check_waiters.push_back(std::move(done));
+        m_announce = m_announce || announce;
+        return;
+    }
+    std::vector<std::shared_ptr<BacklinkSite>> sites;
+    {
+        std::lock_guard lock(m_ctx.state.records_mutex);
+        sites = sites_to_check(m_ctx.state.sites);
+    }
+    if (sites.empty()) {
+        done(CheckOutcome{});
+        return;
+    }
+    m_check_waiters.push_back(std::move(done));
+    m_announce = announce;
+    _start_pass(std::move(sites), origin);
+}
+
+void SiteProcessing::_start_pass(std::vector<std::shared_ptr<BacklinkSite>> sites,
+                                 PassOrigin origin) {
     verifying_all = true;
     m_verify_stop = std::make_shared<std::atomic_bool>(false);
     m_verify_browser_stop = m_ctx.workers.new_stop_token();
-    // The sites in the list when the pass starts.
-    PassInput in = _pass_input(m_ctx.state.sites, PassScope::all, m_verify_stop);
+    PassInput in = _pass_input(std::move(sites), PassScope::all, m_verify_stop);
+    in.origin = origin;
+    // A check that no page answers (offline) changes nothing.
+    in.hold_until_reached = origin != PassOrigin::window;
     if (in.second_look) in.second_look->launch.stop = m_verify_browser_stop;
     const int total = int(in.sites.size());
     m_view.show_verify_progress(0, total);
@@ -285,20 +315,27 @@ void SiteProcessing::verify_all_sites() {
         callbacks.progress = [&hub](int done, int total) {
             hub->post(msg::VerifyProgress{done, total});
         };
+        const std::vector<Health> before = health_before(monitor->path(), in);
         const PassReport report = monitor->run(in, callbacks);
         post_pass_notes(*hub, report);
+        auto outcome = std::make_shared<const CheckOutcome>(check_outcome(report, before));
         // Stopped, or cut short by a close: the sites not done stay as they were.
         if (report.stopped) {
             hub->post(msg::VerifyAllStopped{report.verified, report.done, report.total,
-                                            report.failures, report.lost});
+                                            report.failures, report.lost, outcome});
             return;
         }
         // The total is corrected to the list's size when handled.
-        hub->post(msg::VerifyAllDone{report.verified, report.total, report.failures, report.lost});
+        hub->post(msg::VerifyAllDone{report.verified, report.total, report.failures, report.lost,
+                                     outcome});
     };
     m_ctx.workers.start(std::move(body), [hub, total](const QString& why) {
-        hub->post(msg::Log{"The verification pass ended with an error: " + why});
-        hub->post(msg::VerifyAllStopped{0, 0, total, {}, 0});
+        const QString line = "The verification pass ended with an error: " + why;
+        hub->post(msg::Log{line});
+        CheckOutcome failed;
+        failed.problem = line;
+        hub->post(msg::VerifyAllStopped{
+            0, 0, total, {}, 0, std::make_shared<const CheckOutcome>(failed)});
     });
 }
 
@@ -330,7 +367,8 @@ void SiteProcessing::stop_link_checks_and_wait() {
     m_check_stop = std::make_shared<std::atomic_bool>(false);
 }
 
-void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
+void SiteProcessing::_end_verify_all(const QStringList& failures, int lost,
+                                     const std::shared_ptr<const CheckOutcome>& outcome) {
     verifying_all = false;
     m_verify_stop.reset();
     if (m_verify_browser_stop) m_ctx.workers.drop_stop_token(m_verify_browser_stop);
@@ -338,11 +376,15 @@ void SiteProcessing::_end_verify_all(const QStringList& failures, int lost) {
     for (const QString& line : failures)
         m_view._append_profile_log(QString("Not verified: %1").arg(line));
     m_view._append_profile_log(lost_text(lost));
+    if (outcome && outcome->offline) m_view._append_profile_log(OFFLINE_TEXT);
     m_view.persist_sites(false);
     m_view.refresh_site_tree();
     m_view.update_site_details();
     m_ctx.save_config();
-    emit pass_ended();
+    const CheckOutcome told = outcome ? *outcome : CheckOutcome{};
+    if (std::exchange(m_announce, false)) announce_check(told);
+    for (auto& done : std::exchange(m_check_waiters, {})) done(told);
+    emit verify_all_ended();
 }
 
 // --------------------------------------------------------------- messages
@@ -398,7 +440,7 @@ void SiteProcessing::_register_handlers() {
         emit verify_progress(m.done, m.total);
     });
     w.on<msg::VerifyAllStopped>([this](const msg::VerifyAllStopped& m) {
-        _end_verify_all(m.failures, m.lost);
+        _end_verify_all(m.failures, m.lost, m.outcome);
         QString text = QString("Verified %1 of %2 sites checked; %3 not checked.")
                            .arg(m.verified)
                            .arg(m.done)
@@ -407,7 +449,11 @@ void SiteProcessing::_register_handlers() {
         m_ctx.messages._silent_popup("Verification Stopped", text);
     });
     w.on<msg::VerifyAllDone>([this](const msg::VerifyAllDone& m) {
-        _end_verify_all(m.failures, m.lost);
+        _end_verify_all(m.failures, m.lost, m.outcome);
+        if (m.outcome && m.outcome->offline) {
+            m_ctx.messages._silent_popup("Verification Incomplete", OFFLINE_TEXT);
+            return;
+        }
         QString text =
             QString("Verified %1 of %2 sites.").arg(m.verified).arg(m_ctx.state.sites.size());
         if (m.lost > 0) text += " " + lost_text(m.lost);

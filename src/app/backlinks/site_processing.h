@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "app/shell/app_context.h"
 #include "automation/browser_check.h"
+#include "monitor/link_check.h"
 #include "monitor/link_monitor.h"
 
 namespace quorvik {
@@ -29,6 +31,13 @@ class SiteProcessing : public QObject {
     void _start_processing(int position);
     void verify_selected_site();
     void verify_all_sites();
+    // A check of the submitted links (check_wants) as a Verify All of those
+    // sites, with its progress row and Stop: the command line's hand-off and
+    // the schedule's catch-up. `done` gets its outcome on the main thread;
+    // while a pass runs, it gets that pass's outcome instead. `announce`:
+    // a desktop notification of losses and changes at its end.
+    void start_link_check(PassOrigin origin, bool announce,
+                          std::function<void(const CheckOutcome&)> done);
     // Ends the running "Verify All" pass: fetches in flight are cancelled
     // and the sites not yet done keep their records.
     void stop_verify_all();
@@ -57,16 +66,19 @@ class SiteProcessing : public QObject {
   signals:
     // A "Verify All" pass has done `done` of its `total` sites; main thread.
     void verify_progress(int done, int total);
-    // A "Verify All" pass ended and its rows are written; main thread.
-    void pass_ended();
+    // A Verify All pass or a check has ended (stopped or not); main thread.
+    void verify_all_ended();
 
   private:
     void _register_handlers();
     // What a pass over `sites` reads, taken on the main thread.
     PassInput _pass_input(std::vector<std::shared_ptr<BacklinkSite>> sites, PassScope scope,
                           std::shared_ptr<std::atomic_bool> stop = {}) const;
-    // The pass's end in the log, saved and redrawn.
-    void _end_verify_all(const QStringList& failures, int lost);
+    // A pass over `sites` on a worker, ending in VerifyAllDone or -Stopped.
+    void _start_pass(std::vector<std::shared_ptr<BacklinkSite>> sites, PassOrigin origin);
+    // The pass's end in the log, saved and redrawn; its waiters told.
+    void _end_verify_all(const QStringList& failures, int lost,
+                         const std::shared_ptr<const CheckOutcome>& outcome);
     // The browser's second look as the tab is set now, or none when it is
     // off; main thread. The run adds its stop token.
     std::optional<BrowserCheckOptions> _second_look() const;
@@ -75,6 +87,9 @@ class SiteProcessing : public QObject {
     std::shared_ptr<browser::StopToken> m_verify_browser_stop;
     // Raised to stop "Verify Selected" and a run's check.
     std::shared_ptr<std::atomic_bool> m_check_stop = std::make_shared<std::atomic_bool>(false);
+    // Told of the running pass's outcome: hand-offs of the command line.
+    std::vector<std::function<void(const CheckOutcome&)>> m_check_waiters;
+    bool m_announce = false;
 };
 
 }  // namespace quorvik

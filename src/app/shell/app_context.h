@@ -19,6 +19,7 @@
 #include "core/models.h"
 #include "core/secrets.h"
 #include "core/state_snapshot.h"
+#include "monitor/check_schedule.h"
 #include "ui/bound_value.h"
 #include "ui/dialogs.h"
 
@@ -37,7 +38,15 @@ class RandomSource;
 
 // What the entry point and the tests choose about a start.
 struct AppOptions {
-    QString base_dir;      // "data" lives below it
+    QString base_dir;  // "data" lives below it
+    // The data folder itself when given (--data-dir); "data" below base_dir
+    // when empty.
+    QString data_dir;
+    QString data_folder() const { return data_dir.isEmpty() ? base_dir + "/data" : data_dir; }
+    // The program's arguments, which a restart is given again.
+    QStringList restart_args;
+    // Starts a program apart from this one; QProcess::startDetached when unset.
+    std::function<bool(const QString& program, const QStringList& args)> start_detached;
     QString resource_dir;  // holds logo.png and icon.ico
     std::shared_ptr<Dialogs> dialogs;
     std::shared_ptr<KeyStore> key_store;
@@ -58,6 +67,10 @@ struct AppOptions {
     std::shared_ptr<profile_content::RandomSource> random_source;
     // The theme file; "app_themes.json" in the working directory when empty.
     QString theme_file;
+    // How the schedule's timer is set: systemctl and the user's unit folder
+    // when unset (tests give their own).
+    CommandRunner schedule_runner;
+    QString schedule_unit_dir;
     // Asked between the steps of start-up: once true, start-up stops and
     // nothing is saved (a signal came). Never true when unset.
     std::function<bool()> end_requested;

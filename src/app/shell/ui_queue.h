@@ -11,6 +11,8 @@
 
 namespace quorvik {
 
+struct CheckOutcome;
+
 // A one-shot event: a worker posts it and blocks on it; the main thread
 // opens it when the user dismisses the prompt, or cancels it at shut-down.
 class Gate {
@@ -70,8 +72,9 @@ struct VerifySelectedDone {
 struct VerifyAllDone {
     int verified = 0;
     int total = 0;
-    QStringList failures;  // "{name}: {reason}" of each site not verified
-    int lost = 0;          // links lost since their previous check
+    QStringList failures;                         // "{name}: {reason}" of each site not verified
+    int lost = 0;                                 // links lost since their previous check
+    std::shared_ptr<const CheckOutcome> outcome;  // what the command line is told
 };
 // Sites of a "Verify All" pass done so far.
 struct VerifyProgress {
@@ -85,6 +88,7 @@ struct VerifyAllStopped {
     int total = 0;
     QStringList failures;
     int lost = 0;
+    std::shared_ptr<const CheckOutcome> outcome;
 };
 // A line from the profile auto-fill run.
 struct ProfileLog {
