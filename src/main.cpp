@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTextStream>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,9 +14,11 @@
 #include "app/shell/signal_bridge.h"
 #include "core/command_line.h"
 #include "core/data_location.h"
+#include "core/history_queries.h"
 #include "core/version.h"
 #include "monitor/check_command.h"
 #include "monitor/hand_off.h"
+#include "report/report.h"
 #include "ui/dark_appearance.h"
 #include "ui/window_placement.h"
 
@@ -92,6 +95,26 @@ int run_schedule_command(int argc, char** argv, const quorvik::CommandLine& line
     return print(quorvik::schedule_command(request));
 }
 
+// --report: only reads the folder, so it runs beside an open window too;
+// without a display it draws on the offscreen platform.
+int run_report_command(int argc, char** argv, const quorvik::CommandLine& line) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    name_application();
+    QTextStream err(stderr);
+    const auto period =
+        quorvik::report_period_from_text(QString::fromStdString(line.report_period));
+    if (!period) {
+        err << "'" << QString::fromStdString(line.report_period)
+            << "' is not a period; use 30d, 90d, 12m or all" << Qt::endl;
+        return quorvik::exit_status::USAGE;
+    }
+    return quorvik::report::write_report_command(
+        data_folder_of(line), QString::fromStdString(line.report_file), *period, err);
+}
+
 int run_window(int argc, char** argv, const quorvik::CommandLine& line) {
     QApplication app(argc, argv);
     // Before any window: every widget and dialog is polished dark from the start.
@@ -160,8 +183,7 @@ int main(int argc, char** argv) {
         case quorvik::CommandMode::schedule:
             return run_schedule_command(argc, argv, command_line.command);
         case quorvik::CommandMode::report:
-            std::fputs("This action is not available yet.\n", stderr);
-            return quorvik::exit_status::FAILED;
+            return run_report_command(argc, argv, command_line.command);
         case quorvik::CommandMode::window:
             break;
     }

@@ -20,18 +20,21 @@ core
 generators              core
 automation              core
 monitor                 core automation
-ui                      core
+charts                  core
+report                  core charts
+ui                      core charts
 appearance              core ui
 app/shell               core generators automation monitor ui appearance
-app/backlinks           core generators automation monitor ui appearance app/shell
+app/backlinks           core generators automation monitor charts report ui appearance app/shell
 app/seo                 core generators automation monitor ui appearance app/shell
 app/outreach            core generators automation monitor ui appearance app/shell
 app/profiles            core generators automation monitor ui appearance app/shell
 app/main_application.*  *
 main.cpp                *
 '
-# These run on worker threads and in tools without a window.
-no_widgets='core generators automation monitor'
+# These run on worker threads and in tools without a window; the report
+# also runs from the command line.
+no_widgets='core generators automation monitor charts report'
 
 qt_dir=
 for dir in /usr/include/*/qt6 /usr/include/qt6; do

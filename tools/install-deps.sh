@@ -28,6 +28,8 @@ PACKAGES=(
   at-spi2-core
   # an independent JSON-LD processor that expands the generated schema graph
   python3-pyld
+  # the report's checks: PDF text and pictures, and an HTML parser
+  poppler-utils libxml2-utils
   # the package: dpkg-shlibdeps, its checker, and the desktop entry and AppStream validators
   dpkg-dev lintian desktop-file-utils appstream
 )

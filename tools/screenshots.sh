@@ -15,7 +15,7 @@ for size in 1280x1024 1920x1080; do
     mkdir -p "$out/$size"
     QUORVIK_SHOT_DIR="$out/$size" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 ${size}x24" \
-        "$binary" --gtest_filter='Screenshots.EveryTabPresetAndDialog:HeaderBar.TheTitleFitsWhateverTheFont'
+        "$binary" --gtest_filter='Screenshots.*:HeaderBar.TheTitleFitsWhateverTheFont'
     # The theme editor as it fits 1280x1024 and 1280x800.
     QUORVIK_SHOT_DIR="$out/$size" QT_QPA_PLATFORM=xcb \
         xvfb-run -a -s "-screen 0 ${size}x24" \

@@ -155,16 +155,24 @@ QString export_sites_json(const StoragePaths& paths, const std::vector<BacklinkS
 QString export_history_csv(const StoragePaths& paths, const std::vector<HistoryExportRow>& rows,
                            const QDateTime& now) {
     Storage::ensure_folders(paths);
+    // Several expected URLs stay one a line in their cell, aligned with
+    // their anchor texts and hrefs.
     std::vector<QStringList> table = {{"site_name", "page_url", "time", "status", "health",
-                                       "http_status", "final_url", "summary", "lost_reason"}};
+                                       "http_status", "final_url", "summary", "lost_reason",
+                                       "expected_urls", "rel", "noindex", "canonical", "source",
+                                       "anchor_text", "href", "change_reason"}};
     for (const auto& [name, r] : rows) {
+        const QString rel =
+            !r.weak_rels.isEmpty() ? r.weak_rels : (health_had_links(r.health) ? "follow" : "");
         table.push_back({name, r.page_url,
                          QDateTime::fromMSecsSinceEpoch(r.checked_at_ms)
                              .toLocalTime()
                              .toString("yyyy-MM-dd HH:mm:ss"),
                          r.status, health_text(r.health),
                          r.http_status ? QString::number(r.http_status) : "", r.final_url,
-                         r.summary, r.lost_reason});
+                         r.summary, r.lost_reason, r.expected, rel, r.noindex ? "yes" : "no",
+                         r.canonical, r.source, r.anchor_texts.join('\n'), r.hrefs.join('\n'),
+                         r.change_reason});
     }
     return write_export(paths.SITE_EXPORTS_DIR, "link_history_" + export_stamp(now) + ".csv",
                         csv::format(table));

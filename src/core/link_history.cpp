@@ -188,6 +188,18 @@ LinkHistory::LinkHistory(const QString& path) : m_db(path) {
             "PRAGMA user_version=3;");
         t.commit();
     }
+    if (version < 4) {
+        // The overview reads every site's checks in time order with their
+        // health, and the changes by time, without visiting the table.
+        SqliteTransaction t(m_db);
+        m_db.exec(
+            "CREATE INDEX IF NOT EXISTS checks_by_time ON checks(page_key, expected, checked_at,"
+            " health);"
+            "CREATE INDEX IF NOT EXISTS checks_changed ON checks(checked_at)"
+            " WHERE lost_reason<>'' OR change_reason<>'';"
+            "PRAGMA user_version=4;");
+        t.commit();
+    }
 }
 
 std::optional<HistoryRow> LinkHistory::_last_confirmed(const QString& key,

@@ -79,7 +79,7 @@ struct PassRow {
 // The history file, opened on one thread and used only there.
 class LinkHistory {
   public:
-    static constexpr int SCHEMA_VERSION = 3;
+    static constexpr int SCHEMA_VERSION = 4;
     // More than a year of daily checks; first and last seen outlive the rows.
     static constexpr int KEEP_PER_PAGE = 400;
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+#include <QUrl>
 #include <utility>
 
 namespace quorvik {
@@ -15,9 +17,21 @@ namespace {
 
 }  // namespace
 
-SqliteDb::SqliteDb(const QString& path, bool create) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                      SQLITE_OPEN_NOMUTEX;  // one thread per connection
+SqliteDb::SqliteDb(const QString& path, bool create)
+    : SqliteDb(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0)) {}
+
+SqliteDb SqliteDb::read_only(const QString& path) {
+    // With no write-ahead log beside it no connection has the file open, and
+    // a plain read-only open would leave new side files behind: read the
+    // file alone. Otherwise read through the writer's log and its index.
+    if (!QFileInfo::exists(path + "-wal") && QFileInfo::exists(path))
+        return SqliteDb(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + "?immutable=1",
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    return SqliteDb(path, SQLITE_OPEN_READONLY);
+}
+
+SqliteDb::SqliteDb(const QString& path, int mode) {
+    const int flags = mode | SQLITE_OPEN_NOMUTEX;  // one thread per connection
     const QByteArray name = path.toUtf8();
     if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
         const QString error = QString("Could not open %1: %2")
@@ -111,6 +125,10 @@ void SqliteDb::Statement::reset() {
 QString SqliteDb::Statement::text(int column) const {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
+}
+
+bool SqliteDb::Statement::is_null(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 int64_t SqliteDb::Statement::integer(int column) const {

@@ -21,6 +21,9 @@ class SqliteError : public std::runtime_error {
 class SqliteDb {
   public:
     explicit SqliteDb(const QString& path, bool create = true);
+    // For a reader beside the writer of another process: nothing is written,
+    // no file is added, no lock is held beyond a read.
+    static SqliteDb read_only(const QString& path);
     ~SqliteDb();
     SqliteDb(SqliteDb&&) noexcept;
     SqliteDb& operator=(SqliteDb&&) noexcept;
@@ -41,6 +44,7 @@ class SqliteDb {
         void reset();
         QString text(int column) const;
         int64_t integer(int column) const;
+        bool is_null(int column) const;
 
       private:
         sqlite3* m_db;
@@ -57,6 +61,7 @@ class SqliteDb {
     sqlite3* handle() const { return m_db; }
 
   private:
+    SqliteDb(const QString& path, int flags);
     sqlite3* m_db = nullptr;
 };
 

@@ -302,7 +302,8 @@ TEST(VerifyAll, HistoryShowsHealthAndCountsLostLinks) {
     const QString page = server.url("/page");
     const std::vector<QStringList> want = {
         {"site_name", "page_url", "time", "status", "health", "http_status", "final_url", "summary",
-         "lost_reason"},
+         "lost_reason", "expected_urls", "rel", "noindex", "canonical", "source", "anchor_text",
+         "href", "change_reason"},
         {"Forum (renamed)", page, "2026-12-16 09:15:00", "Verified", "Counts", "200", page,
          "Counts, 3/3 links; indexable; no canonical", ""},
         {"Forum (renamed)", page, "2026-12-16 09:15:00", "Needs Follow-Up", "Missing", "200", page,
@@ -311,10 +312,18 @@ TEST(VerifyAll, HistoryShowsHealthAndCountsLostLinks) {
     ASSERT_EQ(rows.size(), want.size());
     for (size_t i = 0; i < rows.size(); ++i) {
         // The summary may go on past the part that matters here.
-        QStringList got = rows[i];
+        QStringList got = i ? rows[i].mid(0, 9) : rows[i];
         if (i && got.size() > 7 && got[7].startsWith(want[i][7])) got[7] = want[i][7];
         EXPECT_EQ(got, want[i]) << i;
     }
+    // What the history holds besides: the targets, one a line, and how the
+    // link was read.
+    ASSERT_EQ(rows[1].size(), 17);
+    EXPECT_EQ(rows[1][9].split('\n').size(), 3);
+    EXPECT_EQ((QStringList{rows[1][10], rows[1][11], rows[1][13]}),
+              (QStringList{"follow", "no", "http"}));
+    EXPECT_EQ(rows[1][15].split('\n').size(), 3);
+    EXPECT_EQ(rows[2][10], "");
 }
 
 TEST(VerifyAll, DamagedHistoryIsSetAsideAndNotedOnceTheWindowIsUp) {

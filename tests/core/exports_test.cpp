@@ -209,3 +209,39 @@ TEST(Exports, SnapshotAndSeoFileNamesStayInTheirFolders) {
         EXPECT_EQ(QFileInfo(path).fileName(), QString(c.slug) + "_20250131_142530.json");
     }
 }
+
+TEST(Exports, HistoryCsvCarriesEveryStoredFactOfACheck) {
+    TempBase dir;
+    const auto paths = StoragePaths::under(dir.base());
+    HistoryRow weak;
+    weak.page_url = "https://forum.test/u";
+    weak.checked_at_ms = stamp_time().toMSecsSinceEpoch();
+    weak.expected = "https://brand.test/\nhttps://brand.test/docs";
+    weak.health = Health::weak;
+    weak.weak_rels = "nofollow ugc";
+    weak.noindex = true;
+    weak.canonical = "https://forum.test/";
+    weak.source = "browser";
+    weak.anchor_texts = {"Brand", ""};
+    weak.hrefs = {"/go?to=brand", ""};
+    weak.change_reason = "Anchor changed from \"B\" to \"Brand\"";
+    HistoryRow counts = weak;
+    counts.health = Health::counts;
+    counts.weak_rels.clear();
+    counts.noindex = false;
+    HistoryRow missing = counts;
+    missing.health = Health::missing;
+    const QString path = export_history_csv(
+        paths, {{"Forum", weak}, {"Forum", counts}, {"Forum", missing}}, stamp_time());
+    const auto rows = csv::parse(dir.read("data/exports/sites/" + QFileInfo(path).fileName()));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].mid(9), (QStringList{"expected_urls", "rel", "noindex", "canonical", "source",
+                                           "anchor_text", "href", "change_reason"}));
+    EXPECT_EQ(rows[1].mid(9),
+              (QStringList{weak.expected, "nofollow ugc", "yes", "https://forum.test/", "browser",
+                           "Brand\n", "/go?to=brand\n", weak.change_reason}));
+    // No weak token: followed where the links are, nothing where they are not.
+    EXPECT_EQ(rows[2][10], "follow");
+    EXPECT_EQ(rows[2][11], "no");
+    EXPECT_EQ(rows[3][10], "");
+}

@@ -292,12 +292,17 @@ TEST(LinkHistory, AVersionTwoFileKeepsEveryRowAndItsFirstSeen) {
         history.append(rows);
         SqliteDb& db = history.db();
         db.exec(
+            "DROP INDEX checks_by_time; DROP INDEX checks_changed;"
             "DROP TABLE passes; DROP TABLE seen; ALTER TABLE checks DROP COLUMN change_reason;"
             "ALTER TABLE checks DROP COLUMN anchor_texts; ALTER TABLE checks DROP COLUMN hrefs;"
             "PRAGMA user_version=2;");
     }
     LinkHistory history(path);
-    EXPECT_EQ(history.db().user_version(), 3);
+    EXPECT_EQ(history.db().user_version(), LinkHistory::SCHEMA_VERSION);
+    SqliteDb::Statement indexes = history.db().prepare(
+        "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('checks_by_time', 'checks_changed')");
+    ASSERT_TRUE(indexes.step());
+    EXPECT_EQ(indexes.integer(0), 2);
     const HistoryRow a = check("Counts");
     EXPECT_EQ(history.rows(a.page_key, a.expected).size(), 6);
     EXPECT_EQ(history.rows(page_key("https://b.test/"), a.expected).size(), 6);

@@ -132,6 +132,7 @@ void BacklinksTab::refresh_site_tree(std::optional<int> changed) {
         }
     }
     m_site_tree->addTopLevelItems(added);
+    _mark_health(first, first + int(texts.size()) - 1);
     m_current_progress_index = _find_next_progress_index();
     const int total = m_site_tree->topLevelItemCount();
     m_stats_label->setText(

@@ -10,6 +10,7 @@
 
 #include "app/backlinks/site_queue_view.h"
 #include "app/shell/app_context.h"
+#include "core/history_queries.h"
 #include "core/models.h"
 
 class QComboBox;
@@ -26,6 +27,7 @@ namespace quorvik {
 class BrandOperations;
 class CheckScheduleRow;
 struct CommandOutput;
+class LinkOverviewDialog;
 class SeoValues;
 class SiteDialog;
 class SiteFiles;
@@ -76,6 +78,9 @@ class BacklinksTab : public QObject, public SiteQueueView {
     void mark_selected_verified();
     void skip_selected_site();
     void open_selected_site_in_browser();
+    // "Overview": the Link Overview, one at a time, beside the window.
+    void open_overview();
+    LinkOverviewDialog* overview() const;
 
   signals:
     // The table was rebuilt or its selection restored: the outreach menu refills.
@@ -99,6 +104,12 @@ class BacklinksTab : public QObject, public SiteQueueView {
     std::optional<int> _require_selected_site();
     // Ends a change of one site: sites saved, table rebuilt, details, state.
     void _finish_site_change(int row);
+    // The brand URLs that sites without their own fall back to.
+    Json _target_brand() const;
+    // The sites from `first` to `last` as their history is read.
+    QList<HistorySite> _history_sites(int first, int last) const;
+    // Each row's last health as the mark before its name, read at once.
+    void _mark_health(int first, int last);
     // Brand value of `key` wherever a site leaves its own value empty.
     void _fill_from_brand(BacklinkSite& site) const;
 
@@ -121,6 +132,7 @@ class BacklinksTab : public QObject, public SiteQueueView {
     QMap<QString, QPushButton*> m_buttons;  // by label
     // The site dialog while it is open.
     QPointer<SiteDialog> m_site_dialog;
+    QPointer<LinkOverviewDialog> m_overview;
 };
 
 }  // namespace quorvik

@@ -356,6 +356,7 @@ QWidget* BacklinksTab::_build_side_column(QWidget* parent) {
     layout->addWidget(
         _button(column, "Verify Selected", [this] { m_processing->verify_selected_site(); }));
     layout->addWidget(_button(column, "Verify All", [this] { m_processing->verify_all_sites(); }));
+    layout->addWidget(_button(column, "Overview", [this] { open_overview(); }));
     layout->addWidget(_button(column, "Mark Verified", [this] { mark_selected_verified(); }));
     layout->addWidget(_button(column, "Skip Selected", [this] { skip_selected_site(); }));
 

@@ -1,6 +1,7 @@
 #include "app/backlinks/link_health_log.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "automation/link_health.h"
@@ -14,10 +15,7 @@ namespace {
 constexpr int SHOWN_CHECKS = 5;
 
 QString joined_expected(const QStringList& expected) {
-    QStringList out;
-    for (const QString& url : expected)
-        if (!url.trimmed().isEmpty()) out.append(url);
-    return out.join('\n');
+    return history_expected(expected);
 }
 
 QString local_time(qint64 ms, const char* format) {
@@ -25,13 +23,6 @@ QString local_time(qint64 ms, const char* format) {
 }
 
 }  // namespace
-
-QStringList history_pages(const BacklinkSite& site) {
-    QStringList pages;
-    for (const std::string& url : {site.profile_url, site.backlink_url, site.signup_url})
-        if (!url.empty() && !pages.contains(qs(url))) pages.append(qs(url));
-    return pages;
-}
 
 QString health_line(const QString& summary, const QString& status) {
     return "Link Health: " + (summary.isEmpty() ? status : summary);
@@ -175,6 +166,20 @@ QStringList LinkHealthLog::detail_lines(const BacklinkSite& site, const QStringL
             QString::fromUtf8("First seen %1 · last seen %2")
                 .arg(local_time(*first_seen, "yyyy-MM-dd"), local_time(*last_seen, "yyyy-MM-dd")));
     return lines;
+}
+
+std::vector<SiteHealth> LinkHealthLog::latest_health(const QList<HistorySite>& sites) {
+    // Marks never create the file: a reset or a restore may just have removed it.
+    LinkHistory* history = QFileInfo::exists(path()) ? _reader() : nullptr;
+    if (history) {
+        try {
+            HistoryQueries queries(history->db(), sites);
+            return queries.latest();
+        } catch (const SqliteError&) {
+            m_reader.reset();
+        }
+    }
+    return std::vector<SiteHealth>(size_t(sites.size()));
 }
 
 std::vector<HistoryExportRow> LinkHealthLog::export_rows(const std::vector<BacklinkSite>& sites,

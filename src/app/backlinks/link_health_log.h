@@ -8,6 +8,7 @@
 
 #include "core/exports.h"
 #include "core/health.h"
+#include "core/history_queries.h"
 #include "core/link_history.h"
 #include "core/models.h"
 
@@ -31,6 +32,10 @@ class LinkHealthLog {
     // Every row of the site's pages, oldest first.
     QList<HistoryRow> site_rows(const BacklinkSite& site, const QStringList& expected);
 
+    // Each site's latest check, read with one query; none where the history
+    // cannot be read.
+    std::vector<SiteHealth> latest_health(const QList<HistorySite>& sites);
+
     // Every check of the sites' pages for the export, site by site, oldest
     // first; waits for the rows queued so far.
     std::vector<HistoryExportRow> export_rows(const std::vector<BacklinkSite>& sites,
@@ -50,9 +55,6 @@ class LinkHealthLog {
     std::function<QDateTime()> m_clock;
     std::unique_ptr<LinkHistory> m_reader;
 };
-
-// The pages a site's history is kept for: profile, backlink and signup URL.
-QStringList history_pages(const BacklinkSite& site);
 
 // The details' health line of a check: "Link Health: " and its summary (the
 // status when it has none).
