@@ -44,6 +44,25 @@ QByteArray page_with(const QList<QByteArray>& links) {
     return body + "</body></html>";
 }
 
+// A pass over one submitted site a page, with the brand's three links.
+quorvik::PassInput pass_over(const QStringList& urls) {
+    quorvik::PassInput in;
+    for (const QString& url : urls) {
+        auto site = std::make_shared<quorvik::BacklinkSite>();
+        site->name = "Site";
+        site->profile_url = url.toStdString();
+        site->status = "Submitted";
+        in.sites.push_back(site);
+    }
+    in.records_mutex = std::make_shared<std::mutex>();
+    in.brand = [] {
+        return quorvik::Json{{"default_target_url", "https://brand.test"},
+                             {"extra_link_1_url", "https://brand.test/docs"},
+                             {"extra_link_2_url", "https://brand.test/pricing"}};
+    };
+    return in;
+}
+
 // `program --check --data-dir dir`: its exit status, wall time and peak RSS.
 struct ChildRun {
     int status = -1;
@@ -135,19 +154,7 @@ int main(int argc, char** argv) {
         QTemporaryDir window_dir;
         quorvik::LinkMonitor monitor(window_dir.path(),
                                      [] { return QDateTime::currentDateTime(); });
-        quorvik::PassInput in;
-        for (const QString& url : urls) {
-            auto site = std::make_shared<quorvik::BacklinkSite>();
-            site->profile_url = url.toStdString();
-            site->status = "Submitted";
-            in.sites.push_back(site);
-        }
-        in.records_mutex = std::make_shared<std::mutex>();
-        in.brand = [] {
-            return quorvik::Json{{"default_target_url", "https://brand.test"},
-                                 {"extra_link_1_url", "https://brand.test/docs"},
-                                 {"extra_link_2_url", "https://brand.test/pricing"}};
-        };
+        const quorvik::PassInput in = pass_over(urls);
         t.start();
         const quorvik::PassReport report = monitor.run(in);
         const qint64 window_ms = t.elapsed();
@@ -188,19 +195,7 @@ int main(int argc, char** argv) {
     // The link monitor's pass: the same pages as sites of a queue.
     QTemporaryDir dir;
     quorvik::LinkMonitor monitor(dir.path(), [] { return QDateTime::currentDateTime(); });
-    quorvik::PassInput in;
-    for (const QString& url : urls) {
-        auto site = std::make_shared<quorvik::BacklinkSite>();
-        site->name = "Site";
-        site->profile_url = url.toStdString();
-        in.sites.push_back(site);
-    }
-    in.records_mutex = std::make_shared<std::mutex>();
-    in.brand = [] {
-        return quorvik::Json{{"default_target_url", "https://brand.test"},
-                             {"extra_link_1_url", "https://brand.test/docs"},
-                             {"extra_link_2_url", "https://brand.test/pricing"}};
-    };
+    const quorvik::PassInput in = pass_over(urls);
     t.restart();
     const quorvik::PassReport report = monitor.run(in);
     const qint64 pass_ms = t.elapsed();
